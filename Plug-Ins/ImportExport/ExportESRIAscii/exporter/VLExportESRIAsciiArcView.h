@@ -1,0 +1,64 @@
+#pragma once
+
+#include "CoorSys.h"
+#include "DataEngine.h"
+#include "HostObject.h"
+#include "ReprojectionNet.h"
+#include "SystemString.h"
+#include "TextFile.h"
+#include "exporter/SharedState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace KESTO::Solvers {
+
+// Exports one grid layer to an ESRI ASCII raster (.asc) with its projection file (.prj), ArcView header dialect.
+// The host calls the export and check operations on one thread and the status operations from another.
+class VLExportESRIAsciiArcView : public HostObject {
+public:
+    VLExportESRIAsciiArcView();
+    VLExportESRIAsciiArcView(const VLExportESRIAsciiArcView&) = delete;
+    VLExportESRIAsciiArcView& operator=(const VLExportESRIAsciiArcView&) = delete;
+    ~VLExportESRIAsciiArcView() override;
+
+    // `sourceName` holds the address of a std::vector<VLLayer*>; its first layer is exported.
+    bool ExportData(std::intptr_t sourceName, const SystemString& destName);
+    bool ExportLayer(const SystemString& sourceName, const SystemString& destName);
+    bool CanExportFile(const SystemString& sourceName);
+    bool CheckExportFileSize(std::intptr_t layers, const SystemString& destName, std::int64_t& length);
+    bool CheckExportFileSize(const SystemString& sourceName, const SystemString& destName, std::uint64_t& length);
+
+    double GetProgress();
+    SystemString GetTaskDescription();
+    bool TerminateCalculation();
+    bool GetTerminate();
+    void Release();
+
+    bool SetArcPrj(TextFile* f, GeoCoorSys* geoCoorSys, PrjCoorSys* prjCoorSys, SpatialAPI* dataAPI);
+
+    // Set by the host before an export.
+    CoorSys* coorSys = nullptr;
+    Projection* projection = nullptr;
+    bool reproject = false;
+    // Read by the host after an export: the report of an unsupported pixel kind.
+    SystemString type{u""};
+    bool unknown_type = false;
+
+protected:
+    void Finalize() override;
+    void exportRaster(std::u16string outName, VLGridLayer* grid, bool arcGIS);
+
+    SharedText m_taskDescription;
+    SharedText m_sourceName{u""};
+    std::atomic<bool> m_descriptionGet{false};
+    std::atomic<double> m_progress{0.0};
+    std::atomic<bool> terminate{false};
+    BridgeSlot reprojectTool;
+
+private:
+    void RasterFileSize(std::int64_t& length, VLGridLayer* layer);
+};
+
+}  // namespace KESTO::Solvers

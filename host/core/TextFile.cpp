@@ -1,0 +1,113 @@
+#include "TextFile.h"
+
+#include "HostExceptions.h"
+#include "Platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+std::unique_ptr<TextFile> TextFile::OpenForWriting(const std::u16string& path) {
+    std::string native = Platform::NativePath(path);
+    if (native.empty()) {
+        return nullptr;
+    }
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<TextFile>(new TextFile(fd, std::move(native)));
+}
+
+TextFile::TextFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)), m_buffer(bufferSize) {}
+
+TextFile::~TextFile() {
+    if (m_fd >= 0) {
+        try {
+            Flush();
+        } catch (const FileException&) {  // NOLINT(bugprone-empty-catch): a caller that cares calls Close
+        }
+        ::close(m_fd);
+    }
+}
+
+void TextFile::WriteString(const char* text) { WriteString(std::string_view(text)); }
+
+void TextFile::WriteString(std::string_view text) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+    }
+    // Each "\n" takes two bytes; flush early enough that a whole run of text fits.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t runEnd = newline == std::string_view::npos ? text.size() : newline;
+        std::size_t run = runEnd - start;
+        while (run > 0) {
+            if (m_used == m_buffer.size()) {
+                Flush();
+            }
+            const std::size_t take = std::min(run, m_buffer.size() - m_used);
+            std::memcpy(m_buffer.data() + m_used, text.data() + start, take);
+            m_used += take;
+            start += take;
+            run -= take;
+        }
+        if (newline != std::string_view::npos) {
+            if (m_buffer.size() - m_used < 2) {
+                Flush();
+            }
+            m_buffer[m_used++] = '\r';
+            m_buffer[m_used++] = '\n';
+            start = newline + 1;
+        }
+    }
+}
+
+void TextFile::SeekToBegin() {
+    Flush();
+    if (::lseek(m_fd, 0, SEEK_SET) < 0) {
+        Fail(errno);
+    }
+}
+
+void TextFile::Close() {
+    if (m_fd < 0) {
+        return;
+    }
+    try {
+        Flush();
+    } catch (const FileException&) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        Fail(errno);
+    }
+}
+
+void TextFile::Flush() {
+    std::size_t written = 0;
+    while (written < m_used) {
+        const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_used - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            m_used = 0;
+            Fail(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    m_used = 0;
+}
+
+void TextFile::Fail(int osError) {
+    const bool full = osError == ENOSPC || osError == EDQUOT || osError == EFBIG;
+    throw FileException(full ? FileException::Cause::diskFull : FileException::Cause::generic, m_path, osError);
+}

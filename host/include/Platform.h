@@ -1,0 +1,37 @@
+#pragma once
+
+#include "HostApi.h"
+
+#include <string>
+#include <string_view>
+
+// The file, path and text functions that the plug-in takes from its platform. Paths are UTF-16 and are handed to
+// the operating system as UTF-8.
+namespace Platform {
+
+KESTO_HOST_API std::string NativePath(std::u16string_view path);
+
+// True when anything (a file or a folder) is at `path`.
+KESTO_HOST_API bool PathFileExists(const std::u16string& path);
+
+// True when an existing file opens for reading and writing while others may read and write it. A folder, a missing
+// file and a file without any write permission bit fail, also for a user who could override permissions.
+KESTO_HOST_API bool OpenForReadWriteTest(const std::u16string& path);
+
+// Deletes a file (never a folder); false when nothing was deleted.
+KESTO_HOST_API bool DeleteFile(const std::u16string& path);
+
+// True when both paths name one existing file, however the paths are written (links, "..", hard links).
+KESTO_HOST_API bool IsSameFile(const std::u16string& a, const std::u16string& b);
+
+// The folder part of a path: everything before its last '/', "/" for a file in the root, "." for a bare name.
+KESTO_HOST_API std::u16string FolderOf(const std::u16string& path);
+
+// Replaces the extension of the path's file name (from its last '.') by `extension` (with its '.'), or appends
+// `extension` when the file name has none.
+KESTO_HOST_API std::u16string ReplaceExtension(const std::u16string& path, std::u16string_view extension);
+
+// Compares two texts by the rules of the system culture, letter case counting; 0 when they are equal.
+KESTO_HOST_API int CompareCulture(const std::u16string& a, const std::u16string& b);
+
+}  // namespace Platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HostApi.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An output text file: 8-bit text written at the current position through a large buffer, every "\n" stored as
+// CR LF. Every failed write or close raises FileException (cause disk full when the volume is full).
+class KESTO_HOST_API TextFile {
+public:
+    static constexpr std::size_t bufferSize = std::size_t{1} << 20;
+
+    // Creates or empties the file at `path`; null when it cannot be opened.
+    static std::unique_ptr<TextFile> OpenForWriting(const std::u16string& path);
+
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    // Closes a file still open, dropping any failure: a caller that wants the failure calls Close.
+    ~TextFile();
+
+    void WriteString(const char* text);
+    void WriteString(std::string_view text);
+    // Writes what is buffered and moves to offset 0.
+    void SeekToBegin();
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    TextFile(int fd, std::string path);
+    void Flush();
+    [[noreturn]] void Fail(int osError);
+
+    int m_fd;
+    std::string m_path;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+};
