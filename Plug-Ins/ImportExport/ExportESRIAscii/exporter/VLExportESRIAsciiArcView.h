@@ -56,6 +56,9 @@ protected:
     std::atomic<double> m_progress{0.0};
     std::atomic<bool> terminate{false};
     BridgeSlot reprojectTool;
+    // Set by exportRaster once it has created or emptied the grid file: only then is that file this export's to
+    // remove when the export fails.
+    bool m_gridFileOpened = false;
 
 private:
     void RasterFileSize(std::int64_t& length, VLGridLayer* layer);
