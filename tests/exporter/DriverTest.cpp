@@ -183,7 +183,10 @@ TEST_F(Drivers, SourceWithoutGeographicSystem) {
     engine().compatibility = 0;
     EXPECT_THROW(arcView.ExportData(handle(), dest()), VLReprojectionImpossibleException);
     EXPECT_EQ(engine().compatibilityCalls, 0);
-    EXPECT_TRUE(arcGIS.ExportData(handle(), dest()));
+    EXPECT_FALSE(fs::exists(asc()));
+    // The ArcGIS driver goes on to the raster writer, whose projection file needs the missing system.
+    EXPECT_FALSE(arcGIS.ExportData(handle(), dest()));
+    EXPECT_TRUE(fs::exists(asc()));
     EXPECT_EQ(engine().compatibilityCalls, 0);
     EXPECT_EQ(engine().bridges->created, 0);
 }
@@ -290,7 +293,7 @@ TEST_F(Drivers, StageTextsAndProgressDuringAnArcGISExport) {
 }
 
 TEST_F(Drivers, CancellationWhileWriting) {
-    FillGrid(source, 1.0F, 4);
+    drivertest::FillGrid(source, 1.0F, 4);
     source.api.raster.tileHeight = 1;
     source.api.raster.beforeLoad = [&](std::uint32_t row) {
         if (row == 1) {

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 class ExportLayer : public drivertest::SourceFixture {
 protected:
     Probe<VLExportESRIAsciiArcView> exporter;
-    SystemString source() const { return SystemString(sourcePath()); }
+    SystemString sourceName() const { return SystemString(sourcePath()); }
 };
 
 TEST_F(ExportLayer, ExportsTheFileAndReleasesItsLayerOnce) {
-    EXPECT_TRUE(exporter.ExportLayer(source(), dest()));
+    EXPECT_TRUE(exporter.ExportLayer(sourceName(), dest()));
     EXPECT_NE(ReadFile(asc()).find("ncols         3\r\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(prj()));
     EXPECT_EQ(engine().newLayerCalls, 1);
@@ -33,8 +33,9 @@ TEST_F(ExportLayer, ExportsTheFileAndReleasesItsLayerOnce) {
 
 TEST_F(ExportLayer, NamesThatCannotBeUsedTouchNothing) {
     fakes::WriteFile(asc(), "keep");
-    for (const auto& [from, to] : {std::pair{SystemString::Null(), dest()}, std::pair{SystemString(u""), dest()},
-                                   std::pair{source(), SystemString::Null()}, std::pair{source(), source()}}) {
+    for (const auto& [from, to] :
+         {std::pair{SystemString::Null(), dest()}, std::pair{SystemString(u""), dest()},
+          std::pair{sourceName(), SystemString::Null()}, std::pair{sourceName(), sourceName()}}) {
         EXPECT_FALSE(exporter.ExportLayer(from, to));
     }
     EXPECT_EQ(engine().dataTypeCalls, 0);
@@ -44,19 +45,19 @@ TEST_F(ExportLayer, NamesThatCannotBeUsedTouchNothing) {
 TEST_F(ExportLayer, ARefusedSourceLeavesTheDestinationAlone) {
     fakes::WriteFile(asc(), "keep");
     engine().files[sourcePath()].type = static_cast<VLSystem::SpatialDataEnum>(0x40300);
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), VLIncorrectFileFormatException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), VLIncorrectFileFormatException);
     EXPECT_THROW(exporter.ExportLayer(SystemString(dir.u16("missing.tif")), dest()), VLFileNotFoundException);
     EXPECT_EQ(ReadFile(asc()), "keep");
 }
 
 TEST_F(ExportLayer, NoLayerClassOrALayerThatDoesNotOpen) {
     engine().newLayer = [](VLSystem::SpatialDataEnum) -> VLLayer* { return nullptr; };
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), VLIncorrectFileFormatException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), VLIncorrectFileFormatException);
 
     engine().newLayer = nullptr;
     configure = [](fakes::FakeGridLayer& layer) { layer.openResult = false; };
     try {
-        exporter.ExportLayer(source(), dest());
+        exporter.ExportLayer(sourceName(), dest());
         FAIL() << "no exception";
     } catch (const VLOpenFileException& failure) {
         EXPECT_EQ(failure.Path().Str(), sourcePath());
@@ -75,7 +76,7 @@ TEST_F(ExportLayer, CancellationWhileWritingLeavesNoFile) {
             }
         };
     };
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), ProcessTerminatedException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), ProcessTerminatedException);
     EXPECT_FALSE(fs::exists(asc()));
     EXPECT_FALSE(fs::exists(prj()));
     EXPECT_EQ(layersDestroyed, 1);
@@ -85,7 +86,7 @@ TEST_F(ExportLayer, CancellationAfterTheDriverReturnedRemovesTheGridFile) {
     configure = [this](fakes::FakeGridLayer& layer) {
         layer.api.raster.beforeLoad = [this](std::uint32_t) { exporter.TerminateCalculation(); };
     };
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), ProcessTerminatedException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), ProcessTerminatedException);
     EXPECT_FALSE(fs::exists(asc()));
     EXPECT_TRUE(fs::exists(prj()));
 }
@@ -94,7 +95,7 @@ TEST_F(ExportLayer, AnArcGISObjectExportsWithTheArcViewDriver) {
     Probe<VLExportESRIAsciiArcGIS> arcGIS;
     configure = [](fakes::FakeGridLayer& layer) { layer.cellX = layer.cellY = 0.5; };
     arcGIS.GetTaskDescription();
-    EXPECT_TRUE(arcGIS.ExportLayer(source(), dest()));
+    EXPECT_TRUE(arcGIS.ExportLayer(sourceName(), dest()));
     EXPECT_NE(ReadFile(asc()).find("cellsize      0.500000\r\n"), std::string::npos);
     EXPECT_EQ(arcGIS.GetTaskDescription().Str(), u"Exporting ESRI ArcView ASCII Raster Data...");
 }
@@ -106,7 +107,7 @@ TEST_F(ExportLayer, AFailedWriteRemovesOnlyTheGridFileItWrote) {
     configure = [](fakes::FakeGridLayer& layer) {
         layer.api.raster.beforeLoad = [](std::uint32_t) { throw std::runtime_error("read failed"); };
     };
-    EXPECT_THROW(exporter.ExportLayer(source(), SystemString(dir.u16("out.txt"))), VLIncorrectFileFormatException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), SystemString(dir.u16("out.txt"))), VLIncorrectFileFormatException);
     EXPECT_EQ(ReadFile(named), "the user's notes");
     EXPECT_FALSE(fs::exists(asc()));
 }
@@ -114,14 +115,14 @@ TEST_F(ExportLayer, AFailedWriteRemovesOnlyTheGridFileItWrote) {
 TEST_F(ExportLayer, AFailureBeforeAnyOutputLeavesExistingFilesAlone) {
     fakes::WriteFile(asc(), "an earlier export");
     engine().freeSpace = 100;
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), VLNotEnoughFreeDiskSpaceException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), VLNotEnoughFreeDiskSpaceException);
     EXPECT_EQ(ReadFile(asc()), "an earlier export");
 
     engine().freeSpace.reset();
     engine().compatibility = 2;
     exporter.reproject = true;
     exporter.coorSys = &target;
-    EXPECT_THROW(exporter.ExportLayer(source(), dest()), VLReprojectionImpossibleException);
+    EXPECT_THROW(exporter.ExportLayer(sourceName(), dest()), VLReprojectionImpossibleException);
     EXPECT_EQ(ReadFile(asc()), "an earlier export");
 }
 

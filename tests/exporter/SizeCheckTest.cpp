@@ -11,7 +11,7 @@ using KESTO::Solvers::VLExportESRIAsciiArcView;
 class SizeCheck : public drivertest::SourceFixture {
 protected:
     VLExportESRIAsciiArcView exporter;
-    SystemString source() const { return SystemString(sourcePath()); }
+    SystemString sourceName() const { return SystemString(sourcePath()); }
 };
 
 struct SizeCase {
@@ -64,24 +64,24 @@ TEST_F(SizeCheck, NoDataAccessObjectKeepsTheCallersLength) {
 TEST_F(SizeCheck, FromAPathOpensReleasesAndReports) {
     engine().freeSpace = 6500;
     std::uint64_t length = 0;
-    EXPECT_TRUE(exporter.CheckExportFileSize(source(), dest(), length));
+    EXPECT_TRUE(exporter.CheckExportFileSize(sourceName(), dest(), length));
     EXPECT_EQ(length, 6500U);
     EXPECT_EQ(layersDestroyed, 1);
     engine().freeSpace = 6499;
-    EXPECT_FALSE(exporter.CheckExportFileSize(source(), dest(), length));
+    EXPECT_FALSE(exporter.CheckExportFileSize(sourceName(), dest(), length));
     EXPECT_EQ(length, 6500U);
     EXPECT_EQ(engine().releaseLayerCalls, 2);
 }
 
 TEST_F(SizeCheck, FromAPathRefusals) {
     std::uint64_t length = 5;
-    EXPECT_FALSE(exporter.CheckExportFileSize(source(), source(), length));
+    EXPECT_FALSE(exporter.CheckExportFileSize(sourceName(), sourceName(), length));
     EXPECT_FALSE(exporter.CheckExportFileSize(SystemString(u""), dest(), length));
     EXPECT_EQ(length, 5U);
 
     engine().files[sourcePath()].type = static_cast<VLSystem::SpatialDataEnum>(0x40300);
     try {
-        exporter.CheckExportFileSize(source(), dest(), length);
+        exporter.CheckExportFileSize(sourceName(), dest(), length);
         FAIL() << "no exception";
     } catch (const VLIncorrectFileFormatException& failure) {
         EXPECT_EQ(failure.Message().Str(), u"Cann't export file");
@@ -90,7 +90,7 @@ TEST_F(SizeCheck, FromAPathRefusals) {
 
     configure = [](fakes::FakeGridLayer& layer) { layer.openResult = false; };
     try {
-        exporter.CheckExportFileSize(source(), dest(), length);
+        exporter.CheckExportFileSize(sourceName(), dest(), length);
         FAIL() << "no exception";
     } catch (const VLOpenFileException& failure) {
         EXPECT_EQ(failure.Path().Str(), sourcePath());
@@ -98,7 +98,7 @@ TEST_F(SizeCheck, FromAPathRefusals) {
 
     engine().newLayer = [](VLSystem::SpatialDataEnum) -> VLLayer* { return nullptr; };
     try {
-        exporter.CheckExportFileSize(source(), dest(), length);
+        exporter.CheckExportFileSize(sourceName(), dest(), length);
         FAIL() << "no exception";
     } catch (const VLIncorrectFileFormatException& failure) {
         EXPECT_TRUE(failure.Message().IsNull());

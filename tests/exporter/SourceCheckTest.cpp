@@ -15,7 +15,7 @@ using KESTO::Solvers::VLExportESRIAsciiArcView;
 class CanExportFile : public drivertest::SourceFixture {
 protected:
     VLExportESRIAsciiArcView exporter;
-    SystemString source() const { return SystemString(sourcePath()); }
+    SystemString sourceName() const { return SystemString(sourcePath()); }
     void AskForReprojection() {
         exporter.reproject = true;
         exporter.coorSys = &target;
@@ -37,7 +37,7 @@ TEST_F(CanExportFile, AcceptsTheThreeGridTypesOnly) {
     for (const Case c : {Case{0x40100, true}, Case{0x40200, true}, Case{0x40400, true}, Case{0x40300, false},
                          Case{0x40000, false}, Case{0x20100, false}, Case{0, false}}) {
         engine().files[sourcePath()].type = static_cast<VLSystem::SpatialDataEnum>(c.type);
-        EXPECT_EQ(exporter.CanExportFile(source()), c.accepted) << std::hex << c.type;
+        EXPECT_EQ(exporter.CanExportFile(sourceName()), c.accepted) << std::hex << c.type;
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(CanExportFile, ProjectionFailureIsWrappedWithoutReprojection) {
     };
     const ScopedEngine failing(std::make_shared<FailingEngine>());
     try {
-        exporter.CanExportFile(source());
+        exporter.CanExportFile(sourceName());
         FAIL() << "no exception";
     } catch (const VLFileNotFoundException& failure) {
         EXPECT_EQ(failure.Message().Str(), u"Projection data not found");
@@ -80,14 +80,14 @@ TEST_F(CanExportFile, ProjectionFailureIsWrappedWithoutReprojection) {
     }
     // With a reprojection asked for, the same failure reaches the caller as it is.
     AskForReprojection();
-    EXPECT_THROW(exporter.CanExportFile(source()), std::runtime_error);
+    EXPECT_THROW(exporter.CanExportFile(sourceName()), std::runtime_error);
 }
 
 TEST_F(CanExportFile, SourceWithoutSystemPassesWithoutReprojection) {
     engine().files[sourcePath()].geo = GeographicDefinition{};
-    EXPECT_TRUE(exporter.CanExportFile(source()));
+    EXPECT_TRUE(exporter.CanExportFile(sourceName()));
     exporter.reproject = true;  // no target system: the same check
-    EXPECT_TRUE(exporter.CanExportFile(source()));
+    EXPECT_TRUE(exporter.CanExportFile(sourceName()));
     EXPECT_EQ(engine().compatibilityCalls, 0);
 }
 
@@ -95,25 +95,25 @@ TEST_F(CanExportFile, ReprojectionNeedsADefinedSourceSystemWhateverTheType) {
     engine().files[sourcePath()].geo = GeographicDefinition{};
     engine().files[sourcePath()].type = static_cast<VLSystem::SpatialDataEnum>(0x20100);
     AskForReprojection();
-    EXPECT_THROW(exporter.CanExportFile(source()), VLReprojectionImpossibleException);
+    EXPECT_THROW(exporter.CanExportFile(sourceName()), VLReprojectionImpossibleException);
 }
 
 TEST_F(CanExportFile, CompatibilityCodes) {
     AskForReprojection();
     for (const std::uint32_t code : {0U, 1U, 6U, 0x10000U}) {
         engine().compatibility = code;
-        EXPECT_TRUE(exporter.CanExportFile(source())) << code;
+        EXPECT_TRUE(exporter.CanExportFile(sourceName())) << code;
     }
     for (const std::uint32_t code : {2U, 4U, 0x10002U}) {
         engine().compatibility = code;
-        EXPECT_THROW(exporter.CanExportFile(source()), VLReprojectionImpossibleException) << code;
+        EXPECT_THROW(exporter.CanExportFile(sourceName()), VLReprojectionImpossibleException) << code;
     }
     EXPECT_EQ(engine().bridges->created, 0);
 }
 
 TEST_F(CanExportFile, LeavesTheSourceAsItWas) {
     const auto before = std::filesystem::last_write_time(sourceFile());
-    EXPECT_TRUE(exporter.CanExportFile(source()));
+    EXPECT_TRUE(exporter.CanExportFile(sourceName()));
     EXPECT_EQ(fakes::ReadFile(sourceFile()), std::string(1000, 'g'));
     EXPECT_EQ(std::filesystem::last_write_time(sourceFile()), before);
 }
