@@ -1,0 +1,127 @@
+#include "DataEngine.h"
+#include "HostExceptions.h"
+#include "Localization.h"
+#include "Platform.h"
+#include "SystemString.h"
+#include "TextFile.h"
+#include "VLSystem.h"
+#include "asciigrid/BandStage.h"
+#include "asciigrid/GridGeometry.h"
+#include "asciigrid/HeaderWriters.h"
+#include "exporter/VLExportESRIAsciiArcView.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace KESTO::Solvers {
+
+namespace {
+
+RasterMap& RasterMapOf(SpatialAPI* dataAPI) {
+    RasterMap* map = dataAPI != nullptr ? dataAPI->getRasterMap(0) : nullptr;
+    if (map == nullptr) {
+        throw VLIncorrectFileFormatException();
+    }
+    return *map;
+}
+
+SystemString UnsupportedKindText(SpatialAPI& dataAPI) {
+    std::u16string text = LocalizationManager::get_Instance()->GetResourceString(u"unknown_type").Str();
+    text += u": ";
+    text += Utf8ToUtf16(VLSystem::ObjectTypeToString(dataAPI.getObjectType(0)));
+    return {std::move(text)};
+}
+
+}  // namespace
+
+void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer* grid, bool arcGIS) {
+    m_gridFileOpened = false;
+    try {
+        if (grid == nullptr) {
+            throw VLIncorrectFileFormatException();
+        }
+        const GridGeometry geometry = ReadGridGeometry(*grid);
+        std::uint64_t freeBytes = 0;
+        if (VLSystem::GetFreeDiskSpace(outName, freeBytes) &&
+            EstimatedGridFileSize(geometry.ncols, geometry.nrows) > freeBytes) {
+            throw VLNotEnoughFreeDiskSpaceException();
+        }
+
+        // Everything that can refuse the grid does so before a file exists.
+        SpatialAPI* dataAPI = grid->getDataAPI();
+        RasterMap& map = RasterMapOf(dataAPI);
+        const std::uint32_t tileHeight = map.TileHeight(0);
+        if (tileHeight == 0) {
+            throw VLIncorrectFileFormatException();
+        }
+        BandStage stage(*grid, map, geometry, tileHeight);
+
+        const std::u16string gridName = Platform::ReplaceExtension(outName, u".asc");
+        const std::u16string prjName = Platform::ReplaceExtension(outName, u".prj");
+        std::unique_ptr<TextFile> gridFile = TextFile::OpenForWriting(gridName);
+        if (!gridFile) {
+            throw VLIncorrectFileFormatException();
+        }
+        m_gridFileOpened = true;
+
+        GeoCoorSys geoCoorSys;
+        PrjCoorSys prjCoorSys;
+        bool prjWritten = false;
+        if (std::unique_ptr<TextFile> prjFile = TextFile::OpenForWriting(prjName)) {
+            prjWritten = SetArcPrj(prjFile.get(), &geoCoorSys, &prjCoorSys, dataAPI);
+            prjFile->Close();
+            if (!prjWritten) {
+                Platform::DeleteFile(prjName);
+            }
+        }
+
+        if (!stage.Supported()) {
+            type = UnsupportedKindText(*dataAPI);
+            unknown_type = true;
+            stage.Release();
+            gridFile.reset();
+            Platform::DeleteFile(gridName);
+            return;
+        }
+
+        const double noValue = stage.NoValue();
+        if (arcGIS) {
+            WriteHeaderArcGIS(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
+                              geometry.cellsize, noValue);
+        } else {
+            WriteHeaderArcView(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
+                               geometry.cellsize, noValue);
+        }
+
+        for (std::uint32_t row = 0; row < geometry.nrows;) {
+            if (terminate.load()) {
+                // Both files go; a failure to flush what is deleted anyway does not matter.
+                stage.Release();
+                gridFile.reset();
+                Platform::DeleteFile(gridName);
+                if (prjWritten) {
+                    Platform::DeleteFile(prjName);
+                }
+                throw ProcessTerminatedException();
+            }
+            const std::uint32_t rows = std::min(geometry.nrows - row, tileHeight);
+            stage.WriteBand(*gridFile, row, rows);
+            row += rows;
+            // Whole percents, in 64 bits: row * 100 does not fit 32 bits past 42,949,672 rows.
+            const std::uint64_t percent = std::uint64_t{row} * 100 / geometry.nrows;
+            m_progress.store(static_cast<double>(percent));
+        }
+
+        stage.Release();
+        // Closed here, not by the destructor, so that a failing final write is reported.
+        gridFile->Close();
+    } catch (const BaseException&) {
+        throw;
+    } catch (...) {
+        throw VLIncorrectFileFormatException();
+    }
+}
+
+}  // namespace KESTO::Solvers
