@@ -1,0 +1,56 @@
+#include "ErrorReport.h"
+
+#include "HostExceptions.h"
+
+namespace gridexport {
+
+namespace {
+
+std::string DescribeHostException(const BaseException& failure) {
+    const std::string path = failure.Path().ToUtf8();
+    const std::string message = failure.Message().ToUtf8();
+    std::string text;
+    if (dynamic_cast<const VLFileNotFoundException*>(&failure) != nullptr && !path.empty()) {
+        text = "no such file: " + path;
+    } else if (dynamic_cast<const VLOpenFileException*>(&failure) != nullptr) {
+        text = "cannot open for reading and writing (a folder, a read-only file or no access): " + path;
+    } else if (dynamic_cast<const VLNotEnoughFreeDiskSpaceException*>(&failure) != nullptr) {
+        text = "not enough free space on the destination's volume";
+    } else if (dynamic_cast<const ProcessTerminatedException*>(&failure) != nullptr) {
+        text = "cancelled";
+    } else if (dynamic_cast<const VLReprojectionImpossibleException*>(&failure) != nullptr) {
+        text = message + ": the grid cannot be reprojected to the target system";
+    } else if (dynamic_cast<const VLIncorrectFileFormatException*>(&failure) != nullptr) {
+        text = message.empty() ? "the grid could not be read or its files could not be written" : message;
+    } else {
+        text = !message.empty() ? message : path;
+    }
+    return text + " [" + failure.TypeName() + "]";
+}
+
+}  // namespace
+
+std::string DescribeFailure(const std::exception_ptr& failure) {
+    std::string text;
+    std::exception_ptr current = failure;
+    while (current) {
+        std::exception_ptr inner;
+        try {
+            std::rethrow_exception(current);
+        } catch (const BaseException& hostFailure) {
+            text += DescribeHostException(hostFailure);
+            inner = hostFailure.InnerException();
+        } catch (const std::exception& otherFailure) {
+            text += otherFailure.what();
+        } catch (...) {
+            text += "unknown failure";
+        }
+        if (inner) {
+            text += ": ";
+        }
+        current = inner;
+    }
+    return text;
+}
+
+}  // namespace gridexport

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridexport {
+
+enum class Format { arcView, arcGIS };
+
+struct Options {
+    Format format = Format::arcView;
+    std::optional<std::string> target;
+    std::optional<std::string> culture;
+    bool checkOnly = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::string source;
+    std::string dest;
+};
+
+// The options of a command line; raises UsageError for anything it cannot take.
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+struct UsageError {
+    std::string message;
+};
+
+std::string HelpText();
+std::string VersionText();
+
+// The exporter class that writes a format's header dialect.
+const char* ExporterClassName(Format format);
+
+}  // namespace gridexport

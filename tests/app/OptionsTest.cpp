@@ -1,0 +1,56 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gridexport::Format;
+using gridexport::ParseOptions;
+using gridexport::UsageError;
+
+TEST(Options, DefaultsAndPositionals) {
+    const auto options = ParseOptions({"dem.tif", "out.asc"});
+    EXPECT_EQ(options.format, Format::arcView);
+    EXPECT_FALSE(options.target);
+    EXPECT_FALSE(options.checkOnly);
+    EXPECT_EQ(options.source, "dem.tif");
+    EXPECT_EQ(options.dest, "out.asc");
+}
+
+TEST(Options, EveryOptionInBothForms) {
+    const auto options = ParseOptions(
+        {"-f", "arcgis", "--target=EPSG:4326", "--culture", "de_DE.UTF-8", "--check", "-q", "in.tif", "out"});
+    EXPECT_EQ(options.format, Format::arcGIS);
+    EXPECT_EQ(options.target, "EPSG:4326");
+    EXPECT_EQ(options.culture, "de_DE.UTF-8");
+    EXPECT_TRUE(options.checkOnly);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(ParseOptions({"--format=arcview", "-t", "EPSG:32633", "a", "b"}).target, "EPSG:32633");
+    EXPECT_EQ(ParseOptions({"--", "-dash.tif", "b"}).source, "-dash.tif");
+}
+
+TEST(Options, HelpAndVersionNeedNoFiles) {
+    EXPECT_TRUE(ParseOptions({"--help"}).help);
+    EXPECT_TRUE(ParseOptions({"-h"}).help);
+    EXPECT_TRUE(ParseOptions({"--version"}).version);
+}
+
+TEST(Options, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad{{},
+                                                    {"only.tif"},
+                                                    {"a", "b", "c"},
+                                                    {"-f", "esri", "a", "b"},
+                                                    {"--bogus", "a", "b"},
+                                                    {"a", "b", "-t"},
+                                                    {"", "b", "--culture"}};
+    for (const auto& arguments : bad) {
+        EXPECT_THROW(ParseOptions(arguments), UsageError) << arguments.size();
+    }
+}
+
+TEST(Options, ClassNames) {
+    EXPECT_STREQ(gridexport::ExporterClassName(Format::arcView), "KESTO.Solvers.VLExportESRIAsciiArcView");
+    EXPECT_STREQ(gridexport::ExporterClassName(Format::arcGIS), "KESTO.Solvers.VLExportESRIAsciiArcGIS");
+}
+
+}  // namespace
