@@ -6,8 +6,10 @@
 #include "HostExceptions.h"
 #include "Options.h"
 #include "OutputFiles.h"
+#include "Platform.h"
 #include "PluginModule.h"
 #include "ProgressDisplay.h"
+#include "SystemString.h"
 #include "VLSystem.h"
 
 #include <unistd.h>
@@ -105,13 +107,27 @@ int Run(const Options& options) {
     const SystemString source = SystemString::FromUtf8(options.source);
     const SystemString dest = SystemString::FromUtf8(options.dest);
 
-    if (!exporter->CanExportFile(source)) {
-        return Fail("cannot export " + options.source + ": not a grid of a supported type (byte, real or colour)");
+    const gridexport::OutputFiles outputs(options.dest);
+    if (Platform::CompareCulture(source.Str(), dest.Str()) == 0 ||
+        Platform::IsSameFile(source.Str(), Utf8ToUtf16(outputs.Grid())) ||
+        Platform::IsSameFile(source.Str(), Utf8ToUtf16(outputs.Projection()))) {
+        return Fail("cannot export " + options.source + ": the output " + outputs.Grid() + " or " +
+                    outputs.Projection() + " would overwrite the source");
     }
     std::uint64_t estimate = 0;
-    const bool fits = exporter->CheckExportFileSize(source, dest, estimate);
+    bool fits = false;
+    try {
+        if (!exporter->CanExportFile(source)) {
+            return Fail("cannot export " + options.source + ": not a grid of a supported type (byte, real or colour)");
+        }
+        fits = exporter->CheckExportFileSize(source, dest, estimate);
+    } catch (...) {
+        return Fail("cannot export " + options.source + ": " + gridexport::DescribeFailure(std::current_exception()));
+    }
     std::uint64_t freeSpace = 0;
     const bool freeSpaceKnown = VLSystem::GetFreeDiskSpace(dest.Str(), freeSpace);
+    // The check is false also when the free space is unknown: only a known shortage stops the export.
+    fits = fits || !freeSpaceKnown || estimate <= freeSpace;
     if (options.checkOnly) {
         std::printf("source: %s\nestimated size: %llu bytes\n", options.source.c_str(),
                     static_cast<unsigned long long>(estimate));
@@ -121,15 +137,14 @@ int Run(const Options& options) {
         } else {
             std::printf("free space: unknown\n");
         }
-        return fits || !freeSpaceKnown ? exitExported : exitFailed;
+        return fits ? exitExported : exitFailed;
     }
-    if (!fits && freeSpaceKnown) {
+    if (!fits) {
         return Fail(LocalizationManager::get_Instance()->GetResourceString(u"not_enough_space").ToUtf8() +
                     " (estimated " + std::to_string(estimate) + " bytes, " + std::to_string(freeSpace) +
                     " bytes free)");
     }
 
-    const gridexport::OutputFiles outputs(options.dest);
     if (!options.quiet) {
         std::fprintf(stderr, "Exporting %s to %s\n", options.source.c_str(), outputs.Grid().c_str());
     }

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         Projected{"NamesUnchanged", OddGeographic(), ProjectedDefinition{5, "P \"x\"", "U]", 1e-3, {1e15}},
                   tagPrjTypeTable{5, "row", {"Na\"me"}}, std::nullopt,
                   "PROJCS[\"P \"x\"\",GEOGCS[\"GCS \"quoted\" [x]\",DATUM[\"D_\"Datum\"]\",SPHEROID[\"Sphere,1\","
-                  "6378137.0,0.0]],PRIMEM[\"Ferro\",-17.666667],UNIT[\"Grad\",0.015707963267948967]],"
+                  "6378137.0,0.0]],PRIMEM[\"Ferro\",-17.666666667],UNIT[\"Grad\",0.015707963267948967]],"
                   "PROJECTION[\"\"],PARAMETER[\"Na\"me\",1000000000000000.0],UNIT[\"U]\",0.001]]"},
         Projected{"WideEsriName", fakes::Wgs84(), ProjectedDefinition{6, "Wide", "Meter", 1.0, {}}, std::nullopt,
                   u"\u0141ambert_\u00c9",

@@ -60,7 +60,9 @@ std::string ArcPrjText(const GeoCoorSys& geo, const PrjCoorSys& prj) {
     text.Number(geo.getEquatorialRadius(), 6) << ",";
     text.Number(geo.getReverseFlattening(), 9) << "]],PRIMEM[\"";
     text << geo.getPrimeMeridianName() << "\",";
-    text.Number(geo.getPrimeMeridian(), 6) << "],UNIT[\"";
+    // Nine decimals, as the parameters: with six, a Paris meridian (2.33722917 degrees) beside a grad unit reads
+    // back in GDAL and PROJ as 2.337229 grads, 26 km away.
+    text.Number(geo.getPrimeMeridian(), 9) << "],UNIT[\"";
     text << geo.getUnitAngleName() << "\",";
     text.Number(geo.getUnitAngle(), 18) << "]]";
     if (!projected) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kesto::engine {
+
+// What one band of rows may take, about: the reader holds one band at a time.
+inline constexpr std::uint64_t bandBudgetBytes = std::uint64_t{16} << 20;
+
+// The grid and its storage as the choice of band rows sees them.
+struct BandShape {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t blockRows;
+    int bytesPerCell;
+};
+
+// Rows per band: a whole number of the raster's block rows, at least one block, as many as keep the band within
+// the budget, and no more blocks than the raster needs to cover its height. Reading whole blocks spares GDAL
+// decoding a block twice.
+std::uint32_t ChooseTileHeight(const BandShape& shape);
+
+}  // namespace kesto::engine

@@ -1,0 +1,102 @@
+// Ctrl-C while gridexport is at work: the program ends with status 130 and leaves no output file, neither the grid,
+// nor the projection file, nor a reprojected copy; what else is in the folder stays.
+#include "GridExportProgram.h"
+#include "TempDir.h"
+#include "TestRasters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr auto patience = std::chrono::minutes(1);
+// Enough written that the export is under way.
+constexpr std::uintmax_t begun = 1 << 20;
+
+// The files of a folder and their sizes.
+std::map<std::string, std::uintmax_t> Files(const std::filesystem::path& folder) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code vanished;
+        files[entry.path().filename().string()] = entry.file_size(vanished);
+    }
+    return files;
+}
+
+std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before,
+                          const std::map<std::string, std::uintmax_t>& now) {
+    std::uintmax_t added = 0;
+    for (const auto& [name, size] : now) {
+        if (before.count(name) == 0) {
+            added += size;
+        }
+    }
+    return added;
+}
+
+struct Interruption {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const Interruption& value, std::ostream* out) { *out << value.name; }
+
+const Interruption interruptions[] = {
+    {"ArcView", {"--format", "arcview"}},
+    {"ArcGIS", {"--format", "arcgis", "--culture", "C"}},
+    {"ArcViewReprojecting", {"--format", "arcview", "--target", "EPSG:4326"}},
+    {"ArcGISReprojecting", {"--format", "arcgis", "--culture", "C", "--target", "EPSG:4326"}},
+};
+
+class CancellationTest : public ::testing::TestWithParam<Interruption> {
+protected:
+    fakes::TempDir dir;
+};
+
+TEST_P(CancellationTest, LeavesNoOutputFile) {
+    // 36 million cells take the export a while; the file stays small, as its blocks are never written.
+    RasterRecipe large;
+    large.width = 6000;
+    large.height = 6000;
+    large.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
+    large.creationOptions = {"SPARSE_OK=TRUE", "TILED=YES"};
+    WriteRaster(dir / "large.tif", large);
+    fakes::WriteFile(dir / "notes.txt", "not the export's");
+    const std::map<std::string, std::uintmax_t> before = Files(dir.path());
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.end(), {dir / "large.tif", dir / "large.asc"});
+
+    const std::unique_ptr<ChildProcess> child = StartGridExport(arguments);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (BytesAdded(before, Files(dir.path())) < begun) {
+        ASSERT_TRUE(child->Running()) << "the export ended before it could be interrupted: " << child->Errors();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child->Signal(SIGINT);
+    const std::optional<Ending> ending = child->Wait(patience);
+
+    ASSERT_TRUE(ending) << "the interrupted export did not end";
+    EXPECT_EQ(*ending, Exited(130)) << child->Errors();
+    EXPECT_THAT(child->Errors(), HasSubstr("cancelled"));
+    EXPECT_EQ(Files(dir.path()), before);
+    EXPECT_EQ(fakes::ReadFile(dir / "notes.txt"), "not the export's");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, CancellationTest, ::testing::ValuesIn(interruptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

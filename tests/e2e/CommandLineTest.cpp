@@ -1,0 +1,164 @@
+// What gridexport answers to input it cannot export, to --help and to --check: the exit status, a message that
+// names the path concerned, and a folder left as it was.
+#include "GridExportProgram.h"
+#include "TempDir.h"
+#include "TestRasters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Everything in a folder: the files with their content, the folders marked as such.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        entries[entry.path().filename().string()] =
+            entry.is_directory() ? "(a folder)" : fakes::ReadFile(entry.path().string());
+    }
+    return entries;
+}
+
+RasterRecipe SmallGrid() {
+    RasterRecipe recipe;
+    recipe.cell = [](int, int column, int row) { return column + row * 0.5; };
+    return recipe;
+}
+
+// An ESRI ASCII raster that is a source in its own right.
+constexpr const char* asciiSource =
+    "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 2\n3 4\n";
+
+struct Call {
+    std::vector<std::string> arguments;
+    // What the message must name.
+    std::string mentions;
+};
+
+struct BadInput {
+    const char* name;
+    // Prepares the folder and gives the call.
+    std::function<Call(const fakes::TempDir&)> prepare;
+    int status;
+};
+
+void PrintTo(const BadInput& value, std::ostream* out) { *out << value.name; }
+
+const BadInput badInputs[] = {
+    {"MissingFile",
+     [](const fakes::TempDir& dir) {
+         return Call{{dir / "missing.tif", dir / "out.asc"}, dir / "missing.tif"};
+     },
+     1},
+    {"Folder",
+     [](const fakes::TempDir& dir) {
+         std::filesystem::create_directory(dir / "folder.tif");
+         return Call{{dir / "folder.tif", dir / "out.asc"}, dir / "folder.tif"};
+     },
+     1},
+    // Refused also when the user could write it anyway, as root can.
+    {"ReadOnlyFile",
+     [](const fakes::TempDir& dir) {
+         WriteRaster(dir / "locked.tif", SmallGrid());
+         std::filesystem::permissions(dir / "locked.tif", std::filesystem::perms(0444));
+         return Call{{dir / "locked.tif", dir / "out.asc"}, dir / "locked.tif"};
+     },
+     1},
+    {"NotARaster",
+     [](const fakes::TempDir& dir) {
+         fakes::WriteFile(dir / "notes.txt", "no raster here\n");
+         return Call{{dir / "notes.txt", dir / "out.asc"}, dir / "notes.txt"};
+     },
+     1},
+    {"SameNameForSourceAndDestination",
+     [](const fakes::TempDir& dir) {
+         WriteRaster(dir / "dem.tif", SmallGrid());
+         return Call{{dir / "dem.tif", dir / "dem.tif"}, dir / "dem.tif"};
+     },
+     1},
+    // ./dem.txt names the grid file ./dem.asc, which is the source under another spelling.
+    {"OutputOverTheSource",
+     [](const fakes::TempDir& dir) {
+         fakes::WriteFile(dir / "dem.asc", asciiSource);
+         return Call{{dir / "dem.asc", (dir.path() / "." / "dem.txt").string()}, dir / "dem.asc"};
+     },
+     1},
+    {"NoArguments",
+     [](const fakes::TempDir&) {
+         return Call{{}, "gridexport --help"};
+     },
+     2},
+    {"OneArgument",
+     [](const fakes::TempDir& dir) {
+         return Call{{dir / "dem.tif"}, "gridexport --help"};
+     },
+     2},
+    {"UnknownOption",
+     [](const fakes::TempDir& dir) {
+         return Call{{"--colour", dir / "a.tif", dir / "b.asc"}, "--colour"};
+     },
+     2},
+    {"UnknownFormat",
+     [](const fakes::TempDir& dir) {
+         return Call{{"--format", "arcinfo", dir / "a.tif", dir / "b.asc"}, "arcinfo"};
+     },
+     2},
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {
+protected:
+    fakes::TempDir dir;
+};
+
+TEST_P(BadInputTest, IsRefusedAndNamed) {
+    const Call call = GetParam().prepare(dir);
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+
+    const ProgramRun run = RunGridExport(call.arguments);
+
+    EXPECT_EQ(run.ending, Exited(GetParam().status));
+    EXPECT_THAT(run.errors, HasSubstr(call.mentions));
+    EXPECT_EQ(Snapshot(dir.path()), before) << "the folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, ::testing::ValuesIn(badInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelpTest, ShowsTheUsageAndSucceeds) {
+    const ProgramRun run = RunGridExport({"--help"});
+
+    EXPECT_EQ(run.ending, Exited(0));
+    EXPECT_THAT(run.output, HasSubstr("Usage: gridexport [OPTIONS] SOURCE DEST"));
+    EXPECT_THAT(run.errors, IsEmpty());
+}
+
+TEST(CheckTest, PrintsTheEstimateAndTheFreeSpaceAndWritesNothing) {
+    const fakes::TempDir dir;
+    WriteRaster(dir / "dem.tif", SmallGrid());
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+    // Six and a half times the source file, in two truncating steps.
+    const auto fileSize = static_cast<double>(std::filesystem::file_size(dir / "dem.tif"));
+    const auto estimate = static_cast<long long>(static_cast<double>(static_cast<long long>(fileSize * 5.0)) * 1.3);
+
+    const ProgramRun run = RunGridExport({"--check", dir / "dem.tif", dir / "dem.asc"});
+
+    EXPECT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_THAT(run.output, HasSubstr("estimated size: " + std::to_string(estimate) + " bytes\n"));
+    EXPECT_THAT(run.output, ContainsRegex("free space: [0-9]+ bytes\n"));
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,36 @@
+#include "GridExportProgram.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+constexpr auto longestRun = std::chrono::minutes(1);
+
+std::vector<std::string> Environment() {
+    const char* locale = std::getenv("KESTO_TEST_LOCALE");  // NOLINT(concurrency-mt-unsafe): nothing sets it
+    if (locale == nullptr || *locale == '\0') {
+        return {};
+    }
+    return {std::string("LC_ALL=") + locale};
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments) {
+    return std::make_unique<ChildProcess>(GRIDEXPORT_PROGRAM, arguments, Environment());
+}
+
+ProgramRun RunGridExport(const std::vector<std::string>& arguments) {
+    const std::unique_ptr<ChildProcess> child = StartGridExport(arguments);
+    const std::optional<Ending> ending = child->Wait(longestRun);
+    if (!ending) {
+        throw std::runtime_error("gridexport did not end within a minute; its errors: " + child->Errors());
+    }
+    return {*ending, child->Output(), child->Errors()};
+}
+
+}  // namespace e2e

@@ -1,0 +1,26 @@
+#pragma once
+
+// The gridexport program as the tests run it: the build's program, under the tests' locale.
+
+#include "ChildProcess.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct ProgramRun {
+    Ending ending;
+    std::string output;
+    std::string errors;
+};
+
+// gridexport started with `arguments`. Under a test locale (KESTO_TEST_LOCALE) the program's environment names
+// that locale too, so that its system culture is the ',' one unless --culture says otherwise.
+std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments);
+
+// gridexport run to its end; raises std::runtime_error when it has not ended within a minute.
+ProgramRun RunGridExport(const std::vector<std::string>& arguments);
+
+}  // namespace e2e

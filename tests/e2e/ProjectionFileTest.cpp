@@ -1,0 +1,125 @@
+// The projection file read back by GDAL states the system of its source: geographic systems, and a system of
+// every projection method in the engine's catalogue. A system that no catalogue row can state gets none.
+#include "DataEngine.h"
+#include "GridExportProgram.h"
+#include "ModuleFixture.h"
+#include "ProjectionCatalogue.h"
+#include "SystemComparison.h"
+#include "TestRasters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Systems by the catalogue row whose method states them.
+const char* const systems[] = {
+    "EPSG:4326",  "EPSG:4269",  "EPSG:4258",  "EPSG:4277",
+    "EPSG:4807",                               // Paris prime meridian, grads
+    "EPSG:32633", "EPSG:27700", "EPSG:2193",   // Transverse_Mercator
+    "EPSG:27572",                              // Lambert_Conformal_Conic, one parallel; Paris, grads
+    "EPSG:2154",                               // Lambert_Conformal_Conic, two parallels
+    "EPSG:6201",                               // Lambert_Conformal_Conic with a scale factor; US survey feet
+    "EPSG:31467",                              // Gauss_Kruger
+    "EPSG:5070",                               // Albers
+    "EPSG:6247",                               // IGAC_Plano_Cartesiano
+    "EPSG:3068",                               // Cassini
+    "EPSG:22275",                              // Transverse_Mercator_South_Orientated
+    "EPSG:3031",                               // Stereographic_South_Pole
+    "EPSG:3413",                               // Stereographic_North_Pole
+    "EPSG:28992",                              // Double_Stereographic
+    "EPSG:3035",                               // Lambert_Azimuthal_Equal_Area
+    "EPSG:3078",                               // Hotine_Oblique_Mercator_Azimuth_Natural_Origin
+    "EPSG:2056",                               // Hotine_Oblique_Mercator_Azimuth_Center
+    "EPSG:3375",                               // Rectified_Skew_Orthomorphic_Natural_Origin
+    "EPSG:29873",                              // Rectified_Skew_Orthomorphic_Center
+    "EPSG:5880",                               // Polyconic
+    "EPSG:8857",                               // Equal_Earth
+    "EPSG:3295",  "ESRI:54032",                // Azimuthal_Equidistant
+    "EPSG:4087",                               // Equidistant_Cylindrical
+    "ESRI:54017",                              // Behrmann
+    "EPSG:6933",  "ESRI:54034",                // Cylindrical_Equal_Area
+    "EPSG:3395",                               // Mercator
+    "EPSG:3857",                               // Mercator_Auxiliary_Sphere
+    "EPSG:27200",                              // New_Zealand_Map_Grid
+    "ESRI:54027",                              // Equidistant_Conic
+    "ESRI:54009", "ESRI:54030", "ESRI:54008",  // Mollweide, Robinson, Sinusoidal
+    "ESRI:54012", "ESRI:54010",                // Eckert_IV, Eckert_VI
+    "ESRI:54042", "ESRI:54003", "ESRI:54001",  // Winkel_Tripel, Miller_Cylindrical, Plate_Carree
+};
+
+RasterRecipe GridIn(const std::string& system) {
+    RasterRecipe recipe;
+    recipe.type = GDT_Byte;
+    recipe.geoTransform = {10.0, 0.01, 0.0, 50.0, 0.0, -0.01};
+    recipe.srs = system;
+    recipe.cell = [](int, int column, int row) { return column + 10 * row; };
+    return recipe;
+}
+
+class ProjectionFileTest : public ModuleTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProjectionFileTest, StatesTheSystemOfTheSource) {
+    OGRSpatialReference expected;
+    ASSERT_EQ(expected.SetFromUserInput(GetParam()), OGRERR_NONE) << "PROJ has no system " << GetParam();
+    WriteRaster(dir / "grid.tif", GridIn(GetParam()));
+
+    ASSERT_EQ(ExportLayer(dir / "grid.tif", dir / "grid.asc"), "");
+
+    const std::string text = fakes::ReadFile(dir / "grid.prj");
+    EXPECT_EQ(SystemDifference(expected, ReadProjectionFile(dir / "grid.prj")), "") << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << "one line without a line end";
+}
+
+std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ProjectionFileTest, ::testing::ValuesIn(systems), TestName);
+
+using CatalogueTest = ModuleTest;
+
+// A method added to the catalogue needs a system above that proves its projection file.
+TEST_F(CatalogueTest, TheSystemsCoverEveryProjectionMethod) {
+    std::set<int> covered;
+    for (const char* system : systems) {
+        WriteRaster(dir / "grid.tif", GridIn(system));
+        GeoCoorSys geographic;
+        PrjCoorSys projected;
+        KESTOSpatialAPI::GetProjection(dir.u16("grid.tif"), &geographic, &projected);
+        covered.insert(projected.getProjectionType());
+    }
+    for (const tagPrjTypeTable& row : kesto::engine::ProjectionCatalogue::Instance().Rows()) {
+        EXPECT_EQ(covered.count(row.code), 1U)
+            << "no system of the method " << row.name << " (code " << row.code << ")";
+    }
+}
+
+TEST(UnstatableSystemTest, IsRefusedWithoutAnyOutput) {
+    const fakes::TempDir dir;
+    RasterRecipe krovak = GridIn("EPSG:5514");
+    krovak.geoTransform = {-700000.0, 10.0, 0.0, -1000000.0, 0.0, -10.0};
+    WriteRaster(dir / "krovak.tif", krovak);
+
+    const ProgramRun run = RunGridExport({dir / "krovak.tif", dir / "krovak.asc"});
+
+    EXPECT_EQ(run.ending, Exited(1));
+    EXPECT_THAT(run.errors, HasSubstr("Krovak"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "krovak.prj"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "krovak.asc"));
+}
+
+}  // namespace
+}  // namespace e2e

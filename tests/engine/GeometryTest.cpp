@@ -1,0 +1,135 @@
+// Extent, cell sizes, file length, tile height and free space.
+
+#include "EngineFixture.h"
+#include "TileHeight.h"
+
+#include <sys/statvfs.h>
+
+#include <filesystem>
+
+namespace enginetest {
+namespace {
+
+using GeometryTest = EngineTest;
+
+struct ExtentCase {
+    const char* name;
+    int width;
+    int height;
+    std::optional<std::array<double, 6>> geoTransform;
+    double west;
+    double east;
+    double north;
+    double south;
+    double cellX;
+    double cellY;
+};
+
+class ExtentTest : public EngineTest, public ::testing::WithParamInterface<ExtentCase> {};
+
+TEST_P(ExtentTest, FollowsTheGeotransform) {
+    const ExtentCase& c = GetParam();
+    TestRaster raster;
+    raster.width = c.width;
+    raster.height = c.height;
+    raster.geoTransform = c.geoTransform;
+    const auto layer = Open(Make("grid.tif", raster));
+    ASSERT_NE(layer, nullptr);
+
+    GeoBox box;
+    EXPECT_TRUE(layer->GetExtent(box));
+    EXPECT_DOUBLE_EQ(box.xMin, c.west);
+    EXPECT_DOUBLE_EQ(box.xMax, c.east);
+    EXPECT_DOUBLE_EQ(box.yMax, c.north);
+    EXPECT_DOUBLE_EQ(box.yMin, c.south);
+    EXPECT_EQ(layer->GetWidth(0), static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(layer->GetHeight(0), static_cast<std::uint32_t>(c.height));
+    EXPECT_DOUBLE_EQ(layer->GetCellX(0), c.cellX);
+    EXPECT_DOUBLE_EQ(layer->GetCellY(0), c.cellY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, ExtentTest,
+    ::testing::Values(ExtentCase{"SquareCells", 4, 3, std::array<double, 6>{500000, 10, 0, 4000000, 0, -10}, 500000,
+                                 500040, 4000000, 3999970, 10, 10},
+                      ExtentCase{"NonSquareCells", 5, 2, std::array<double, 6>{-180, 0.5, 0, 90, 0, -0.25}, -180,
+                                 -177.5, 90, 89.5, 0.5, 0.25},
+                      // Without a geotransform the grid lies on its cell indices, south-west corner at the origin.
+                      ExtentCase{"NoGeotransform", 4, 3, std::nullopt, 0, 4, 3, 0, 1, 1}),
+    [](const ::testing::TestParamInfo<ExtentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GeometryTest, TheDataFileLengthIsTheMainFilesSize) {
+    const std::u16string path = Make("grid.tif", Counting(40, 30, GDT_Float64));
+    const auto layer = Open(path);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::filesystem::file_size(dir / "grid.tif"));
+}
+
+struct TileCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t blockRows;
+    int bytesPerCell;
+    std::uint32_t expected;
+};
+
+class TileHeightRuleTest : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(TileHeightRuleTest, IsWholeBlocksWithinTheBudget) {
+    const TileCase& c = GetParam();
+    const std::uint32_t rows = kesto::engine::ChooseTileHeight({c.width, c.height, c.blockRows, c.bytesPerCell});
+    EXPECT_EQ(rows, c.expected);
+    EXPECT_EQ(rows % std::max(c.blockRows, 1U), 0U);
+}
+
+constexpr std::uint32_t mebi = 1U << 20;
+
+INSTANTIATE_TEST_SUITE_P(Rules, TileHeightRuleTest,
+                         ::testing::Values(
+                             // 16 MiB / (1024 * 4 bytes) = 4096 rows of single-row blocks, within the 10000 rows.
+                             TileCase{"RowBlocksUpToTheBudget", 1024, 10000, 1, 4, 4096},
+                             // 4096 rows rounded down to whole 256-row blocks.
+                             TileCase{"RoundedDownToWholeBlocks", 1000, 100000, 256, 4, 4096},
+                             TileCase{"NotMoreBlocksThanTheHeightNeeds", 1000, 300, 256, 4, 512},
+                             TileCase{"SmallGridInOneBand", 10, 7, 1, 4, 7},
+                             // A block row beyond the budget still makes one band: the reader cannot split a block.
+                             TileCase{"OneBlockAtLeast", 8 * mebi, 1000, 8, 4, 8},
+                             TileCase{"OneRowAtLeast", 64 * mebi, 10, 1, 1, 1},
+                             TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 16384},
+                             TileCase{"NoRows", 100, 0, 1, 4, 1}, TileCase{"NoColumns", 0, 50, 1, 4, 50}),
+                         [](const ::testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GeometryTest, TileHeightUsesTheFilesBlocks) {
+    TestRaster tiled = Counting(100, 100, GDT_Float32);
+    tiled.creationOptions = {"TILED=YES", "BLOCKXSIZE=32", "BLOCKYSIZE=32"};
+    TestRaster strips = Counting(100, 100, GDT_Float32);
+    strips.creationOptions = {"BLOCKYSIZE=7"};
+    const auto tiledLayer = Open(Make("tiled.tif", tiled));
+    const auto stripLayer = Open(Make("strips.tif", strips));
+    ASSERT_NE(tiledLayer, nullptr);
+    ASSERT_NE(stripLayer, nullptr);
+    EXPECT_EQ(tiledLayer->getDataAPI()->getRasterMap(0)->TileHeight(0), 128U);
+    EXPECT_EQ(stripLayer->getDataAPI()->getRasterMap(0)->TileHeight(0), 105U);
+}
+
+TEST_F(GeometryTest, FreeSpaceIsThatOfThePathsVolume) {
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(dir.path().c_str(), &volume), 0);
+    const std::uint64_t expected = std::uint64_t{volume.f_bavail} * volume.f_frsize;
+
+    std::uint64_t freeBytes = 0;
+    ASSERT_TRUE(engine->GetFreeDiskSpace(dir.u16("out.asc"), freeBytes));
+    // Other programs write meanwhile; the same volume answers within a few MiB.
+    EXPECT_NEAR(static_cast<double>(freeBytes), static_cast<double>(expected), 64.0 * mebi);
+    EXPECT_GT(freeBytes, 0U);
+}
+
+TEST_F(GeometryTest, FreeSpaceOfAMissingFolderIsUnknown) {
+    std::uint64_t freeBytes = 17;
+    EXPECT_FALSE(engine->GetFreeDiskSpace(dir.u16("missing/out.asc"), freeBytes));
+    EXPECT_EQ(freeBytes, 17U);
+}
+
+}  // namespace
+}  // namespace enginetest
