@@ -213,7 +213,6 @@ EsriSystems DescribeSystems(const OGRSpatialReference* srs) {
     // The units' exact sizes: the ESRI text rounds them to 15 digits, which the projection file's 16 and 18
     // decimals would show as noise (0.017453292519943299 for a degree).
     systems.geographic.unitAngle = horizontal.GetAngularUnits(nullptr);
-    systems.geographic.engineDefinition = ToWkt(*srs, "WKT2_2019");
     if (projected) {
         systems.projected = ReadProjected(tree);
         RequireAxesOfMethod(horizontal, esriText);

@@ -18,8 +18,6 @@ struct GeographicDefinition {
     double primeMeridian = 0.0;
     std::string unitAngleName;
     double unitAngle = 0.0;
-    // The engine's full description of the system (geographic and projected part), for the reprojection bridge.
-    std::string engineDefinition;
 };
 
 // What the host knows of a projection. Type -1 marks a system without projection (geographic only).

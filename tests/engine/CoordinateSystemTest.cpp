@@ -229,7 +229,6 @@ TEST_P(GeographicSystemTest, IsStatedAsEsriWritesIt) {
     EXPECT_DOUBLE_EQ(geo.primeMeridian, c.primeMeridian);
     EXPECT_EQ(geo.unitAngleName, c.unitName);
     EXPECT_EQ(geo.unitAngle, c.unit);
-    EXPECT_THAT(geo.engineDefinition, HasSubstr("CRS[")) << "the full system, in WKT2";
 }
 
 INSTANTIATE_TEST_SUITE_P(

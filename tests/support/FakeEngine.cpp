@@ -33,7 +33,7 @@ void FakeRasterMap::SetFloats(std::uint32_t columns, std::uint32_t rows, const s
     kind = VLSystem::objectFloatGrid;
     bytesPerCell = 4;
     cells.assign(values.size() * sizeof(float), 0);
-    std::memcpy(cells.data(), values.data(), cells.size());
+    if (!cells.empty()) std::memcpy(cells.data(), values.data(), cells.size());  // no null pointer to memcpy
 }
 
 void FakeRasterMap::SetBytes(std::uint32_t columns, std::uint32_t rows, const std::vector<std::uint8_t>& values,
@@ -51,7 +51,7 @@ void FakeRasterMap::SetRgba(std::uint32_t columns, std::uint32_t rows, const std
     kind = VLSystem::objectRgbaGrid;
     bytesPerCell = 4;
     cells.assign(values.size() * sizeof(RgbaPixel), 0);
-    std::memcpy(cells.data(), values.data(), cells.size());
+    if (!cells.empty()) std::memcpy(cells.data(), values.data(), cells.size());  // no null pointer to memcpy
 }
 
 FakeGridLayer::~FakeGridLayer() {
@@ -213,7 +213,7 @@ const tagPrjTypeTable* FakeEngine::Catalogue::getPrjTypeByCode(int code) const {
 GeographicDefinition Wgs84() {
     return GeographicDefinition{
         4326, "GCS_WGS_1984", "D_WGS_1984",         "WGS_1984", 6378137.0, 298.257223563, "Greenwich",
-        0.0,  "Degree",       0.017453292519943295, ""};
+        0.0,  "Degree",       0.017453292519943295};
 }
 
 ProjectedDefinition Utm33() {
