@@ -2,7 +2,7 @@
 
 BaseException::BaseException() : BaseException(SystemString::Null()) {}
 
-BaseException::BaseException(SystemString message) : BaseException(std::move(message), nullptr) {}
+BaseException::BaseException(SystemString message) : m_message(std::move(message)), m_what(m_message.ToUtf8()) {}
 
 BaseException::BaseException(SystemString message, std::exception_ptr inner)
     : m_message(std::move(message)), m_inner(std::move(inner)), m_what(m_message.ToUtf8()) {}
