@@ -5,6 +5,7 @@ BaseException::BaseException() : BaseException(SystemString::Null()) {}
 BaseException::BaseException(SystemString message) : m_message(std::move(message)), m_what(m_message.ToUtf8()) {}
 
 BaseException::BaseException(SystemString message, std::exception_ptr inner)
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the inner failure is kept, not raised
     : m_message(std::move(message)), m_inner(std::move(inner)), m_what(m_message.ToUtf8()) {}
 
 BaseException::~BaseException() = default;
