@@ -36,6 +36,8 @@ void OutputFiles::RemoveWritten() const {
     RemoveIfWritten(m_projection);
 }
 
+void OutputFiles::RemoveWrittenGrid() const { RemoveIfWritten(m_grid); }
+
 void OutputFiles::RemoveIfWritten(const Snapshot& before) {
     long long modified = 0;
     if (Stat(before.path, modified) && (!before.existed || modified != before.modified)) {

@@ -14,6 +14,8 @@ public:
     const std::string& Projection() const { return m_projection.path; }
     // Removes each of the two files that this export created or rewrote.
     void RemoveWritten() const;
+    // Removes the grid file when this export created or rewrote it: a failed export leaves no partial grid.
+    void RemoveWrittenGrid() const;
 
 private:
     struct Snapshot {

@@ -168,14 +168,13 @@ int Run(const Options& options) {
         std::fprintf(stderr, "gridexport: cancelled; no output file was kept\n");
         return exitCancelled;
     }
-    if (failure) {
-        return Fail("cannot export " + options.source + ": " + gridexport::DescribeFailure(failure));
-    }
     if (exporter->UnknownType()) {
         return Fail("cannot export " + options.source + ": " + exporter->Type().ToUtf8());
     }
-    if (!exported) {
-        return Fail("the export of " + options.source + " failed");
+    if (failure || !exported) {
+        outputs.RemoveWrittenGrid();
+        return Fail(failure ? "cannot export " + options.source + ": " + gridexport::DescribeFailure(failure)
+                            : "the export of " + options.source + " failed");
     }
     if (!options.quiet) {
         const bool withProjection = std::filesystem::exists(outputs.Projection());
