@@ -3,7 +3,6 @@
 #include "Platform.h"
 #include "exporter/Compatibility.h"
 #include "exporter/LayerList.h"
-#include "exporter/OutputNames.h"
 #include "exporter/PathConversion.h"
 #include "exporter/ReprojectedCopy.h"
 #include "exporter/VLExportESRIAsciiArcGIS.h"
@@ -16,18 +15,11 @@ namespace KESTO::Solvers {
 // Every failure, a host exception included, ends this driver with false.
 bool VLExportESRIAsciiArcGIS::ExportData(std::intptr_t sourceName, const SystemString& destName) {
     try {
-        if (sourceName == 0) {
-            return false;
-        }
-        VLLayer* first = FirstLayer(sourceName);
-        m_sourceName.Set(destName);
+        VLLayer* first = BeginExport(sourceName, destName);
         if (first == nullptr) {
             return false;
         }
         const std::u16string destPath = StringConverter::SystemStringToCStringW(destName);
-        if (WouldOverwriteSource(first->getFileName(), destPath)) {
-            return false;
-        }
 
         std::optional<ReprojectedCopy> copy;
         if (reproject && coorSys != nullptr && IsGrid(first->getType())) {

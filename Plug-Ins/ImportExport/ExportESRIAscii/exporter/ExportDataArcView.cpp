@@ -25,20 +25,26 @@ VLGridLayer* AsGridLayer(VLLayer* layer) {
 
 }  // namespace
 
+VLLayer* VLExportESRIAsciiArcView::BeginExport(std::intptr_t sourceName, const SystemString& destName) {
+    if (sourceName == 0) {
+        throw VLIncorrectFileFormatException();
+    }
+    VLLayer* first = FirstLayer(sourceName);
+    m_sourceName.Set(destName);
+    if (first == nullptr ||
+        WouldOverwriteSource(first->getFileName(), StringConverter::SystemStringToCStringW(destName))) {
+        return nullptr;
+    }
+    return first;
+}
+
 bool VLExportESRIAsciiArcView::ExportData(std::intptr_t sourceName, const SystemString& destName) {
     try {
-        if (sourceName == 0) {
-            throw VLIncorrectFileFormatException();
-        }
-        VLLayer* first = FirstLayer(sourceName);
-        m_sourceName.Set(destName);
+        VLLayer* first = BeginExport(sourceName, destName);
         if (first == nullptr) {
             return false;
         }
         const std::u16string destPath = StringConverter::SystemStringToCStringW(destName);
-        if (WouldOverwriteSource(first->getFileName(), destPath)) {
-            return false;
-        }
 
         std::optional<ReprojectedCopy> copy;
         if (reproject && coorSys != nullptr && IsGrid(first->getType())) {

@@ -49,6 +49,9 @@ public:
 protected:
     void Finalize() override;
     void exportRaster(std::u16string outName, VLGridLayer* grid, bool arcGIS);
+    // The drivers' first steps: the first layer of the list, with the destination recorded for the poller's first
+    // description; null when the export ends here with false. A zero handle raises VLIncorrectFileFormatException.
+    VLLayer* BeginExport(std::intptr_t sourceName, const SystemString& destName);
 
     SharedText m_taskDescription;
     SharedText m_sourceName{u""};
