@@ -1,9 +1,11 @@
-// Time per cell of the raster writer's hot path: the cell formatter alone, and whole bands (read, convert,
-// format, write to /dev/null) of each pixel kind. Run: cell_format_bench; the time/cell counter is the figure.
+// Time per cell of the raster writer's hot path: the cell formatter alone, data lines as the writer assembles them
+// (formatter, no-data shortcut, the file's buffer), and whole bands (read, convert, format, write to /dev/null) of
+// each pixel kind. Run: cell_format_bench; the time/cell counter is the figure.
 #include "BenchGrid.h"
 #include "TextFile.h"
 #include "asciigrid/BandStage.h"
 #include "asciigrid/CellFormat.h"
+#include "asciigrid/DataLineWriter.h"
 #include "asciigrid/GridGeometry.h"
 
 #include <benchmark/benchmark.h>
@@ -42,8 +44,7 @@ void FormatCellFloat(benchmark::State& state) {
     for (auto _ : state) {
         char* out = line.data();
         for (const float value : values) {
-            out = KESTO::Solvers::FormatCell(value, out);
-            *out++ = ' ';
+            out = KESTO::Solvers::AppendCell(value, out);
         }
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -51,6 +52,17 @@ void FormatCellFloat(benchmark::State& state) {
     TimePerCell(state, values.size());
 }
 BENCHMARK(FormatCellFloat);
+
+void DataLineFloat(benchmark::State& state) {
+    const std::vector<float> values = TerrainValues(benchWidth);
+    KESTO::Solvers::DataLineWriter lines(benchWidth, -9999.0F);
+    auto sink = TextFile::OpenForWriting(u"/dev/null");
+    for (auto _ : state) {
+        lines.Write(*sink, values.data());
+    }
+    TimePerCell(state, values.size());
+}
+BENCHMARK(DataLineFloat);
 
 void FormatCellUniformBits(benchmark::State& state) {
     // Every exponent alike: mostly tiny and huge magnitudes, the slow path's share included.

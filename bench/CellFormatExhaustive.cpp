@@ -1,5 +1,6 @@
-// Compares FormatCell with snprintf("%.6f") under the "C" locale for every one of the 2^32 float bit patterns,
-// on all cores, and reports the mismatches and the time taken. Exit status 0 when all agree.
+// Compares FormatCell, and AppendCell (the text and its blank, as data lines are written), with snprintf("%.6f")
+// under the "C" locale for every one of the 2^32 float bit patterns, on all cores, and reports the mismatches and
+// the time taken. Exit status 0 when all agree.
 #include "asciigrid/CellFormat.h"
 
 #include <locale.h>
@@ -52,6 +53,7 @@ void Check(std::atomic<std::uint64_t>& nextBlock, Results& results) {
     const locale_t previous = uselocale(classic);
     char expected[64];
     char actual[KESTO::Solvers::cellTextCapacity];
+    char appended[KESTO::Solvers::cellTextCapacity + 1];
     for (std::uint64_t block = nextBlock.fetch_add(1); block * blockSize < patternCount;
          block = nextBlock.fetch_add(1)) {
         const std::uint64_t end = (block + 1) * blockSize;
@@ -61,8 +63,14 @@ void Check(std::atomic<std::uint64_t>& nextBlock, Results& results) {
             const int length = std::snprintf(expected, sizeof expected, "%.6f", static_cast<double>(value));
             const char* actualEnd = KESTO::Solvers::FormatCell(value, actual);
             const std::string_view actualText(actual, static_cast<std::size_t>(actualEnd - actual));
-            if (actualText != std::string_view(expected, static_cast<std::size_t>(length))) {
+            const std::string_view expectedText(expected, static_cast<std::size_t>(length));
+            const char* appendedEnd = KESTO::Solvers::AppendCell(value, appended);
+            const std::string_view appendedText(appended, static_cast<std::size_t>(appendedEnd - appended));
+            if (actualText != expectedText) {
                 results.Add(bits, expected, actualText);
+            } else if (appendedText.size() != expectedText.size() + 1 || appendedText.back() != ' ' ||
+                       appendedText.substr(0, expectedText.size()) != expectedText) {
+                results.Add(bits, expected, appendedText);
             }
         }
     }
@@ -91,7 +99,7 @@ int main() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     for (const Mismatch& mismatch : results.Examples()) {
-        std::printf("mismatch at 0x%08x: printf %s, FormatCell %s\n", mismatch.bits, mismatch.expected.c_str(),
+        std::printf("mismatch at 0x%08x: printf \"%s\", formatter \"%s\"\n", mismatch.bits, mismatch.expected.c_str(),
                     mismatch.actual.c_str());
     }
     std::printf("%llu mismatches in %llu patterns, %.1f s on %u threads\n",

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 std::unique_ptr<TextFile> TextFile::OpenForWriting(const std::u16string& path) {
     std::string native = Platform::NativePath(path);
@@ -63,6 +64,35 @@ void TextFile::WriteString(std::string_view text) {
             start = newline + 1;
         }
     }
+}
+
+char* TextFile::BeginLine(std::size_t capacity) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+    }
+    if (capacity > m_buffer.max_size() - 2) {
+        throw std::length_error("a line longer than a buffer can be");
+    }
+    const std::size_t needed = capacity + 2;  // the CR LF
+    if (m_buffer.size() - m_used < needed) {
+        Flush();
+        if (m_buffer.size() < needed) {
+            m_buffer.resize(needed);
+        }
+    }
+    m_lineCapacity = capacity;
+    return m_buffer.data() + m_used;
+}
+
+void TextFile::EndLine(const char* end) {
+    const char* begin = m_buffer.data() + m_used;
+    if (end < begin || static_cast<std::size_t>(end - begin) > m_lineCapacity) {
+        throw std::logic_error("a line past the room it was given");
+    }
+    m_used += static_cast<std::size_t>(end - begin);
+    m_buffer[m_used++] = '\r';
+    m_buffer[m_used++] = '\n';
+    m_lineCapacity = 0;
 }
 
 void TextFile::SeekToBegin() {

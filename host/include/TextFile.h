@@ -24,6 +24,12 @@ public:
 
     void WriteString(const char* text);
     void WriteString(std::string_view text);
+    // A line assembled in place: BeginLine gives room for `capacity` characters in the buffer (flushing it, or
+    // growing it for a line longer than the buffer), the caller writes the line's text there, with no "\n" in it,
+    // and EndLine(end of the text) writes it followed by the line end, as WriteString would write the text and
+    // "\n", but without a copy. Nothing else may be written in between.
+    char* BeginLine(std::size_t capacity);
+    void EndLine(const char* end);
     // Writes what is buffered and moves to offset 0.
     void SeekToBegin();
     void Close();
@@ -39,4 +45,5 @@ private:
     std::string m_path;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
+    std::size_t m_lineCapacity = 0;  // of the room BeginLine gave
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -68,6 +70,57 @@ TEST(TextFile, DiskFullIsReportedByTheWriteThatFillsTheBuffer) {
     const std::string chunk(TextFile::bufferSize / 4, 'z');
     EXPECT_THROW(
         for (int i = 0; i < 8; ++i) { file->WriteString(chunk); }, FileException);
+}
+
+struct InPlaceLine {
+    const char* name;
+    std::size_t before;  // bytes written ahead of the line
+    std::size_t capacity;
+    std::size_t length;
+};
+
+class TextFileInPlaceLines : public ::testing::TestWithParam<InPlaceLine> {};
+
+TEST_P(TextFileInPlaceLines, AreStoredWholeWithCrLfBetweenOtherText) {
+    const InPlaceLine& line = GetParam();
+    TempDir dir;
+    auto file = TextFile::OpenForWriting(dir.u16("lines.asc"));
+    ASSERT_TRUE(file);
+    const std::string before(line.before, 'b');
+    const std::string text(line.length, 't');
+    file->WriteString(before);
+    char* room = file->BeginLine(line.capacity);
+    std::memcpy(room, text.data(), text.size());
+    file->EndLine(room + text.size());
+    file->WriteString("tail\n");
+    file->Close();
+    EXPECT_TRUE(ReadFile(dir / "lines.asc") == before + text + "\r\ntail\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, TextFileInPlaceLines,
+    ::testing::Values(InPlaceLine{"Empty", 0, 0, 0}, InPlaceLine{"Short", 3, 16, 5},
+                      InPlaceLine{"InANearlyFullBuffer", TextFile::bufferSize - 8, 16, 16},
+                      InPlaceLine{"LongerThanTheBuffer", 3, TextFile::bufferSize * 2, TextFile::bufferSize * 2 - 1}),
+    [](const ::testing::TestParamInfo<InPlaceLine>& info) { return std::string(info.param.name); });
+
+TEST(TextFile, ALinePastItsRoomIsRefused) {
+    TempDir dir;
+    auto file = TextFile::OpenForWriting(dir.u16("lines.asc"));
+    ASSERT_TRUE(file);
+    char* room = file->BeginLine(4);
+    EXPECT_THROW(file->EndLine(room + 5), std::logic_error);
+}
+
+TEST(TextFile, DiskFullIsReportedByTheLineThatFillsTheBuffer) {
+    auto file = TextFile::OpenForWriting(u"/dev/full");
+    ASSERT_TRUE(file);
+    EXPECT_THROW(
+        for (int i = 0; i < 8; ++i) {
+            char* room = file->BeginLine(TextFile::bufferSize / 4);
+            file->EndLine(room + TextFile::bufferSize / 4);
+        },
+        FileException);
 }
 
 TEST(TextFile, AFolderThatDoesNotExistGivesNoFile) {

@@ -80,10 +80,10 @@ BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geom
         if (m_resampling && m_width > 0) {
             m_columns = ResampledColumns(geometry);
         }
-        m_lines.emplace(m_ncols, m_noValue);
     } catch (const std::bad_alloc&) {
         throw VLIncorrectFileFormatException();
     }
+    m_lines.emplace(m_ncols, m_noValue);
 }
 
 void BandStage::WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t rows) {
@@ -93,7 +93,7 @@ void BandStage::WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t 
     m_map.LoadRect(0, firstRow, firstRow + rows - 1, 0, m_width - 1, m_band.As<void>());
     const float* values = Convert(rows);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        file.WriteString(m_lines->Format(values + std::size_t{r} * m_ncols));
+        m_lines->Write(file, values + std::size_t{r} * m_ncols);
     }
 }
 
@@ -117,8 +117,7 @@ void BandStage::Release() noexcept {
 }
 
 std::size_t BandStage::HeldBytes() const noexcept {
-    return m_band.Bytes() + m_values.Bytes() + m_columns.capacity() * sizeof(std::uint32_t) +
-           (m_lines ? m_lines->Capacity() : 0);
+    return m_band.Bytes() + m_values.Bytes() + m_columns.capacity() * sizeof(std::uint32_t);
 }
 
 }  // namespace KESTO::Solvers

@@ -28,12 +28,12 @@ public:
     float NoValue() const noexcept { return m_noValue; }
 
     // Reads rows firstRow to firstRow + rows - 1 with one LoadRect, converts them and writes one data line per
-    // row, each with one write. `rows` is 1 to the tile height.
+    // row, each assembled in the file's buffer and written with one EndLine. `rows` is 1 to the tile height.
     void WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t rows);
 
     // Frees the buffers; nothing may be written afterwards. Freeing twice does nothing.
     void Release() noexcept;
-    // What the stage holds now, in bytes.
+    // What the stage holds now, in bytes; the line being written lives in the file's buffer.
     std::size_t HeldBytes() const noexcept;
 
 private:

@@ -8,34 +8,52 @@ namespace KESTO::Solvers {
 static_assert(sizeof(std::size_t) >= 8, "a line of 2^32 values must be countable");
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count and a cell value
-DataLineWriter::DataLineWriter(std::uint32_t ncols, float noValue)
-    : m_ncols(ncols),
-      m_noValueBits(std::bit_cast<std::uint32_t>(noValue)),
-      m_noValueLength(static_cast<std::size_t>(FormatCell(noValue, m_noValueText.data()) - m_noValueText.data())),
-      m_capacity(std::size_t{ncols} * (cellTextCapacity + 1) + 1),
-      m_line(std::make_unique_for_overwrite<char[]>(m_capacity)) {}
+DataLineWriter::DataLineWriter(std::uint32_t ncols, float noValue) noexcept
+    : m_ncols(ncols), m_capacity(std::size_t{ncols} * (cellTextCapacity + 1)) {
+    m_noValue.bits = std::bit_cast<std::uint32_t>(noValue);
+    m_noValue.length = static_cast<std::size_t>(AppendCell(noValue, m_noValue.text.data()) - m_noValue.text.data());
+    // A value below 10^4 in magnitude takes the formatter's fast path, which is no slower than the copy.
+    m_slowNoValue = !cell_format::BelowTenThousand(m_noValue.bits);
+}
 
-std::string_view DataLineWriter::Format(const float* values) noexcept {
-    // Locals: the text written through char pointers could alias the members, which would be read again per cell.
-    const std::uint32_t ncols = m_ncols;
-    const std::uint32_t noValueBits = m_noValueBits;
-    const std::array<char, cellTextCapacity> noValueText = m_noValueText;
-    const std::size_t noValueLength = m_noValueLength;
-    char* const line = m_line.get();
-    char* out = line;
-    for (std::uint32_t c = 0; c < ncols; ++c) {
-        const float value = values[c];
-        if (std::bit_cast<std::uint32_t>(value) == noValueBits) {
-            // A whole cell's room is left for every value, so the fixed-size copy stays in the buffer.
-            std::memcpy(out, noValueText.data(), cellTextCapacity);
-            out += noValueLength;
+namespace {
+
+// Appends the cells of `count` values, with the no-data value's prepared text when `Shortcut` holds.
+template <bool Shortcut>
+char* AppendValues(const float* values, std::uint32_t count, const NoValueText& noValue, char* out) noexcept {
+    // A local copy: the text written through char pointers could alias it, which would be read again per cell.
+    const NoValueText prepared = noValue;
+    const auto append = [&](float value) {
+        if (Shortcut && std::bit_cast<std::uint32_t>(value) == prepared.bits) {
+            // A whole cell's room is left for every value, so the fixed-size copy stays in the room.
+            std::memcpy(out, prepared.text.data(), prepared.text.size());
+            out += prepared.length;
         } else {
-            out = FormatCell(value, out);
+            out = AppendCell(value, out);
         }
-        *out++ = ' ';
+    };
+    std::uint32_t c = 0;
+    // Four values are read at once: a load of its own per cell, issued after the stores of the cells before it,
+    // was measured up to two and a half times slower, held back behind those stores.
+    for (; count - c >= 4; c += 4) {
+        std::array<float, 4> four{};
+        std::memcpy(four.data(), values + c, sizeof four);
+        for (const float value : four) {
+            append(value);
+        }
     }
-    *out++ = '\n';
-    return {line, static_cast<std::size_t>(out - line)};
+    for (; c < count; ++c) {
+        append(values[c]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void DataLineWriter::Write(TextFile& file, const float* values) {
+    char* const room = file.BeginLine(m_capacity);
+    file.EndLine(m_slowNoValue ? AppendValues<true>(values, m_ncols, m_noValue, room)
+                               : AppendValues<false>(values, m_ncols, m_noValue, room));
 }
 
 }  // namespace KESTO::Solvers

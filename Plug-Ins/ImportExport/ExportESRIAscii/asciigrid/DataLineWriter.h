@@ -1,33 +1,36 @@
 #pragma once
 
+#include "TextFile.h"
 #include "asciigrid/CellFormat.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string_view>
 
 namespace KESTO::Solvers {
 
-// Assembles data lines in one reused buffer: each value's text followed by a blank, then "\n". The no-data
-// value, often the most frequent value of a grid and sometimes one of the slow huge ones, is formatted once.
+// The no-data value's bits and its cell text (the text and a blank), formatted once.
+struct NoValueText {
+    std::uint32_t bits = 0;
+    std::array<char, cellTextCapacity + 1> text{};
+    std::size_t length = 0;
+};
+
+// Writes data lines straight into the grid file's buffer: each value's text followed by a blank, then the line
+// end. The no-data value, often the most frequent value of a grid and sometimes one of the slow huge ones, is
+// formatted once when it is one of those.
 class DataLineWriter {
 public:
-    // Raises std::bad_alloc when a line of ncols values cannot be held.
-    DataLineWriter(std::uint32_t ncols, float noValue);
+    DataLineWriter(std::uint32_t ncols, float noValue) noexcept;
 
-    // The line of the ncols values at `values`; valid until the next call.
-    std::string_view Format(const float* values) noexcept;
-    std::size_t Capacity() const noexcept { return m_capacity; }
+    // Writes the line of the ncols values at `values` to `file` as one line (TextFile::BeginLine, EndLine).
+    void Write(TextFile& file, const float* values);
 
 private:
     std::uint32_t m_ncols;
-    std::uint32_t m_noValueBits;
-    std::array<char, cellTextCapacity> m_noValueText{};
-    std::size_t m_noValueLength;
     std::size_t m_capacity;
-    std::unique_ptr<char[]> m_line;
+    NoValueText m_noValue;
+    bool m_slowNoValue = false;
 };
 
 }  // namespace KESTO::Solvers

@@ -1,0 +1,91 @@
+// The floor of an export: what GDAL's read of the grid and the write of the grid file's bytes take with no
+// formatting at all. Reads band 1 as Float32 in bands of about 16 MiB of rows with one RasterIO each, as the host
+// engine does, and after each band writes its share of BYTES from a 1 MiB buffer with write(2), then closes the
+// file without fsync, as the export's text file does.
+// Run: read_write_floor SOURCE DEST BYTES
+#include <fcntl.h>
+#include <gdal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t bandBytes = std::size_t{16} << 20;
+constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+
+struct DatasetCloser {
+    void operator()(void* dataset) const { GDALClose(dataset); }
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: read_write_floor SOURCE DEST BYTES\n");
+        return 2;
+    }
+    const std::uint64_t totalBytes = std::strtoull(argv[3], nullptr, 10);
+    GDALAllRegister();
+    GDALSetCacheMax64(GIntBig{32} << 20);  // as the host engine sets it
+    const std::unique_ptr<void, DatasetCloser> dataset(GDALOpen(argv[1], GA_ReadOnly));
+    if (!dataset) {
+        std::fprintf(stderr, "read_write_floor: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
+    const int width = GDALGetRasterBandXSize(band);
+    const int height = GDALGetRasterBandYSize(band);
+    const int bandRows =
+        std::clamp(static_cast<int>(bandBytes / (sizeof(float) * static_cast<std::size_t>(width))), 1, height);
+    std::vector<float> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows));
+    const std::vector<char> chunk(chunkBytes, '7');
+
+    const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::fprintf(stderr, "read_write_floor: cannot create %s\n", argv[2]);
+        return 1;
+    }
+    std::uint64_t written = 0;
+    for (int row = 0; row < height; row += bandRows) {
+        const int rows = std::min(bandRows, height - row);
+        if (GDALRasterIO(band, GF_Read, 0, row, width, rows, cells.data(), width, rows, GDT_Float32, 0, 0) != CE_None) {
+            std::fprintf(stderr, "read_write_floor: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        // This band's share of the bytes, in whole chunks but for the last.
+        const std::uint64_t due =
+            totalBytes * static_cast<std::uint64_t>(row + rows) / static_cast<std::uint64_t>(height);
+        while (written < due) {
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, due - written));
+            if (!WriteAll(fd, chunk.data(), size)) {
+                std::fprintf(stderr, "read_write_floor: cannot write %s\n", argv[2]);
+                return 1;
+            }
+            written += size;
+        }
+    }
+    return ::close(fd) == 0 ? 0 : 1;
+}

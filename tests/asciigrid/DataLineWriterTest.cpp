@@ -1,0 +1,54 @@
+#include "ClassicPrintf.h"
+#include "TempDir.h"
+#include "TextFile.h"
+#include "asciigrid/DataLineWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KESTO::Solvers::DataLineWriter;
+
+struct LineCase {
+    const char* name;
+    float noValue;
+    std::vector<float> values;
+};
+
+class DataLineWriterLines : public ::testing::TestWithParam<LineCase> {};
+
+// Every count of values around the groups of four the writer reads, with a no-data value that it formats
+// itself and one whose text it copies.
+TEST_P(DataLineWriterLines, AreEachValuesTextAndABlankThenCrLf) {
+    const LineCase& line = GetParam();
+    fakes::TempDir dir;
+    for (std::uint32_t count = 0; count <= line.values.size(); ++count) {
+        std::string expected;
+        for (std::uint32_t c = 0; c < count; ++c) {
+            expected += testing_support::ClassicPrintfFixed(6, line.values[c]) + " ";
+        }
+        expected += "\r\n";
+        auto file = TextFile::OpenForWriting(dir.u16("line.asc"));
+        ASSERT_TRUE(file);
+        DataLineWriter(count, line.noValue).Write(*file, line.values.data());
+        file->Close();
+        EXPECT_EQ(fakes::ReadFile(dir / "line.asc"), expected) << count << " values";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoDataValues, DataLineWriterLines,
+                         ::testing::Values(LineCase{"Small",
+                                                    -9999.0F,
+                                                    {1.5F, -9999.0F, 0.1F, 12345.678F, -9999.0F, -0.0F, 3e38F, 7.0F,
+                                                     -9999.0F}},
+                                           LineCase{"Huge",
+                                                    -3.4028235e38F,
+                                                    {-3.4028235e38F, 2.5F, -3.4028235e38F, -3.4028235e38F, 9999.999F,
+                                                     1e-7F, -3.4028235e38F, 4294967296.0F, -1.0F}}),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
