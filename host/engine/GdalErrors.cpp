@@ -35,6 +35,13 @@ void RaiseFailure(std::string_view what, const GdalErrorCapture& errors) {
 
 void RaiseFailure(std::string_view what) { throw BaseException(SystemString::FromUtf8(what)); }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace kesto::engine
