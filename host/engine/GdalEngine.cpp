@@ -9,8 +9,8 @@
 
 namespace {
 
-// GDAL's block cache: a few bands' worth, since the export reads each band once.
-constexpr GIntBig blockCacheBytes = GIntBig{32} << 20;
+// GDAL's block cache: one band's worth is enough, since the export reads each band once.
+constexpr GIntBig blockCacheBytes = GIntBig{4} << 20;
 
 void InitialiseGdal() {
     static std::once_flag once;

@@ -4,8 +4,9 @@
 
 namespace kesto::engine {
 
-// What one band of rows may take, about: the reader holds one band at a time.
-inline constexpr std::uint64_t bandBudgetBytes = std::uint64_t{16} << 20;
+// What one band of rows may take, about: the reader holds one band at a time, and with GDAL's block cache and
+// the libraries a whole export stays under 64 MiB resident.
+inline constexpr std::uint64_t bandBudgetBytes = std::uint64_t{4} << 20;
 
 // The grid and its storage as the choice of band rows sees them.
 struct BandShape {

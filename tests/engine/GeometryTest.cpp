@@ -87,16 +87,16 @@ constexpr std::uint32_t mebi = 1U << 20;
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileHeightRuleTest,
                          ::testing::Values(
-                             // 16 MiB / (1024 * 4 bytes) = 4096 rows of single-row blocks, within the 10000 rows.
-                             TileCase{"RowBlocksUpToTheBudget", 1024, 10000, 1, 4, 4096},
-                             // 4096 rows rounded down to whole 256-row blocks.
-                             TileCase{"RoundedDownToWholeBlocks", 1000, 100000, 256, 4, 4096},
+                             // 4 MiB / (1024 * 4 bytes) = 1024 rows of single-row blocks, within the 10000 rows.
+                             TileCase{"RowBlocksUpToTheBudget", 1024, 10000, 1, 4, 1024},
+                             // 1048 rows rounded down to whole 256-row blocks.
+                             TileCase{"RoundedDownToWholeBlocks", 1000, 100000, 256, 4, 1024},
                              TileCase{"NotMoreBlocksThanTheHeightNeeds", 1000, 300, 256, 4, 512},
                              TileCase{"SmallGridInOneBand", 10, 7, 1, 4, 7},
                              // A block row beyond the budget still makes one band: the reader cannot split a block.
                              TileCase{"OneBlockAtLeast", 8 * mebi, 1000, 8, 4, 8},
                              TileCase{"OneRowAtLeast", 64 * mebi, 10, 1, 1, 1},
-                             TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 16384},
+                             TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 4096},
                              TileCase{"NoRows", 100, 0, 1, 4, 1}, TileCase{"NoColumns", 0, 50, 1, 4, 50}),
                          [](const ::testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
 

@@ -60,10 +60,9 @@ TEST_F(Program, AVolumeTooSmallForTheEstimate) {
     EXPECT_EQ(Names(out / "volume"), std::set<std::string>{});
 }
 
-// 4096 float columns make bands of 1024 rows (16 MiB); the source's second band lies past the cut. The ArcView
-// export runs ExportLayer, which removes the grid file; the ArcGIS driver only reports false and leaves what it
-// wrote: the header and the 1024 rows it read, none made up.
-TEST_F(Program, ASourceCutShortInItsSecondBand) {
+// 4096 float columns make bands of 256 rows (4 MiB); the band from row 1024 on lies past the cut. The ArcView
+// export runs ExportLayer, which removes the grid file; after a failed ArcGIS export the program does the same.
+TEST_F(Program, ASourceCutShortInAMiddleBand) {
     constexpr int stripRows = 256;
     Write({.width = 4096, .height = 2304, .stripRows = stripRows, .compression = "DEFLATE", .cell = [](int, int row) {
                return row + 1.0;
@@ -73,7 +72,7 @@ TEST_F(Program, ASourceCutShortInItsSecondBand) {
 
     const ProgramRun arcView = RunGridExport({"-q", source, out / "grid.asc"});
     EXPECT_EQ(arcView.status, 1) << arcView.errors;
-    EXPECT_NE(arcView.errors.find("Reading rows 1024 to 2047"), std::string::npos) << arcView.errors;
+    EXPECT_NE(arcView.errors.find("Reading rows 1024 to 1279"), std::string::npos) << arcView.errors;
     EXPECT_EQ(Names(out.path()), std::set<std::string>{"grid.prj"});
 
     const ProgramRun arcGIS = RunGridExport({"-q", "-f", "arcgis", source, out / "grid.asc"});
