@@ -211,9 +211,8 @@ const tagPrjTypeTable* FakeEngine::Catalogue::getPrjTypeByCode(int code) const {
 }
 
 GeographicDefinition Wgs84() {
-    return GeographicDefinition{
-        4326, "GCS_WGS_1984", "D_WGS_1984",         "WGS_1984", 6378137.0, 298.257223563, "Greenwich",
-        0.0,  "Degree",       0.017453292519943295};
+    return GeographicDefinition{4326,          "GCS_WGS_1984", "D_WGS_1984", "WGS_1984", 6378137.0,
+                                298.257223563, "Greenwich",    0.0,          "Degree",   0.017453292519943295};
 }
 
 ProjectedDefinition Utm33() {
