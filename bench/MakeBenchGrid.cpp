@@ -1,6 +1,6 @@
-// Writes the benchmark grid: a Float32 GeoTIFF in EPSG:32633 (10 m cells) of terrain elevations from 0 to about
-// 3000 m with centimetre fractions, and no-data (-9999) over a ragged western edge and in scattered single cells,
-// about 4% in all. The same width and row give the same values, so grids of more rows extend the smaller ones.
+// Writes the benchmark grid: a Float32 GeoTIFF in EPSG:32633 (10 m cells) of terrain elevations of about 100 to
+// 2900 m in centimetres, and no-data (-9999) over a ragged western edge and in scattered single cells, about 2.5%
+// in all. The same column and row give the same value, so grids of more rows extend the smaller ones.
 // Run: make_bench_grid PATH ROWS [COLUMNS]
 #include <cpl_conv.h>
 #include <gdal.h>

@@ -1,7 +1,7 @@
 // The floor of an export: what GDAL's read of the grid and the write of the grid file's bytes take with no
-// formatting at all. Reads band 1 as Float32 in bands of about 16 MiB of rows with one RasterIO each, as the host
-// engine does, and after each band writes its share of BYTES from a 1 MiB buffer with write(2), then closes the
-// file without fsync, as the export's text file does.
+// formatting at all. Reads band 1 as Float32 in bands of about 4 MiB of rows with one RasterIO each and a 4 MiB
+// block cache, the host engine's settings, and after each band writes its share of BYTES from a 1 MiB buffer with
+// write(2), then closes the file without fsync, as the export's text file does.
 // Run: read_write_floor SOURCE DEST BYTES
 #include <fcntl.h>
 #include <gdal.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t bandBytes = std::size_t{16} << 20;
+constexpr std::size_t bandBytes = std::size_t{4} << 20;
 constexpr std::size_t chunkBytes = std::size_t{1} << 20;
 
 struct DatasetCloser {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t totalBytes = std::strtoull(argv[3], nullptr, 10);
     GDALAllRegister();
-    GDALSetCacheMax64(GIntBig{32} << 20);  // as the host engine sets it
+    GDALSetCacheMax64(GIntBig{4} << 20);
     const std::unique_ptr<void, DatasetCloser> dataset(GDALOpen(argv[1], GA_ReadOnly));
     if (!dataset) {
         std::fprintf(stderr, "read_write_floor: cannot open %s\n", argv[1]);
