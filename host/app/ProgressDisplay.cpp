@@ -22,7 +22,12 @@ ProgressDisplay::ProgressDisplay(HostExporter& exporter, const std::atomic<bool>
       m_thread([this] { Run(); }) {}
 
 ProgressDisplay::~ProgressDisplay() {
-    m_stop = true;
+    {
+        const std::lock_guard guard(m_lock);
+        m_stop = true;
+    }
+    // Woken at once: the program does not wait out a poll interval after the export has ended.
+    m_wake.notify_all();
     m_thread.join();
     if (m_barShown) {
         std::fputc('\n', stderr);
@@ -33,13 +38,14 @@ void ProgressDisplay::Run() {
     bool cancelPassed = false;
     // The first description names the destination, which the program has shown already; later ones give the stage.
     m_exporter.GetTaskDescription();
-    while (!m_stop.load()) {
+    std::unique_lock lock(m_lock);
+    while (!m_stop) {
         if (m_cancelRequested.load() && !cancelPassed) {
             m_exporter.TerminateCalculation();
             cancelPassed = true;
         }
         Show(m_exporter.GetProgress(), m_exporter.GetTaskDescription().ToUtf8());
-        std::this_thread::sleep_for(pollInterval);
+        m_wake.wait_for(lock, pollInterval, [this] { return m_stop; });
     }
     if (m_cancelRequested.load() && !cancelPassed) {
         m_exporter.TerminateCalculation();

@@ -3,6 +3,8 @@
 #include "PluginModule.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,7 +28,9 @@ private:
     const std::atomic<bool>& m_cancelRequested;
     const bool m_quiet;
     const bool m_terminal;
-    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
     std::string m_lastStage;
     bool m_barShown = false;
     std::thread m_thread;
