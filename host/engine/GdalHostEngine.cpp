@@ -2,13 +2,13 @@
 
 #include "Compatibility.h"
 #include "DiskSpace.h"
-#include "EsriSystems.h"
 #include "GdalGridLayer.h"
 #include "GdalRaster.h"
 #include "KindNames.h"
 #include "LayerFiles.h"
 #include "Platform.h"
 #include "ProjectionCatalogue.h"
+#include "SystemCache.h"
 #include "WarpBridge.h"
 
 namespace kesto::engine {
@@ -49,11 +49,12 @@ bool GdalHostEngine::GetProjection(const std::u16string& path, GeoCoorSys* geoCo
     if (prjCoorSys != nullptr) {
         prjCoorSys->InitUndefined();
     }
-    const DatasetPtr dataset = OpenRasterDataset(Platform::NativePath(path));
+    const std::string nativePath = Platform::NativePath(path);
+    const DatasetPtr dataset = OpenRasterDataset(nativePath);
     if (!dataset) {
         return false;
     }
-    const EsriSystems systems = DescribeSystems(OGRSpatialReference::FromHandle(GDALGetSpatialRef(dataset.get())));
+    const EsriSystems systems = SystemCache::Instance().Systems(dataset.get(), nativePath);
     if (geoCoorSys != nullptr) {
         geoCoorSys->Define(systems.geographic);
     }

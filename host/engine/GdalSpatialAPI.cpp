@@ -1,8 +1,8 @@
 #include "GdalSpatialAPI.h"
 
-#include "EsriSystems.h"
 #include "GdalErrors.h"
 #include "HostExceptions.h"
+#include "SystemCache.h"
 
 #include <cpl_vsi.h>
 
@@ -16,13 +16,23 @@ std::uint64_t GdalDataFile::GetLength() {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+GdalSpatialAPI::GdalSpatialAPI(const GdalRaster& raster) : m_raster(raster), m_file(raster), m_map(raster) {
+    try {
+        const EsriSystems systems = SystemCache::Instance().Systems(raster.Dataset(), raster.NativePath());
+        m_geographic.Define(systems.geographic);
+        m_projected.Define(systems.projected);
+    } catch (const BaseException& failure) {
+        m_systemsFailure = failure.Message().ToUtf8();
+    }
+}
+
 GeoCoorSys* GdalSpatialAPI::getCoorSystem() {
-    LoadSystems();
+    RaiseSystemsFailure();
     return &m_geographic;
 }
 
 PrjCoorSys* GdalSpatialAPI::getProjection() {
-    LoadSystems();
+    RaiseSystemsFailure();
     return &m_projected;
 }
 
@@ -30,18 +40,7 @@ VLSystem::ObjectsEnum GdalSpatialAPI::getObjectType(int index) {
     return index == 0 ? PixelKindOf(m_raster.Layout()) : VLSystem::objectUnknown;
 }
 
-void GdalSpatialAPI::LoadSystems() {
-    if (!m_systemsRead) {
-        m_systemsRead = true;
-        try {
-            const EsriSystems systems =
-                DescribeSystems(OGRSpatialReference::FromHandle(GDALGetSpatialRef(m_raster.Dataset())));
-            m_geographic.Define(systems.geographic);
-            m_projected.Define(systems.projected);
-        } catch (const BaseException& failure) {
-            m_systemsFailure = failure.Message().ToUtf8();
-        }
-    }
+void GdalSpatialAPI::RaiseSystemsFailure() const {
     if (m_systemsFailure) {
         RaiseFailure(*m_systemsFailure);
     }

@@ -24,7 +24,9 @@ private:
 // The data access of an open raster: its coordinate systems, file and raster map.
 class GdalSpatialAPI final : public SpatialAPI {
 public:
-    explicit GdalSpatialAPI(const GdalRaster& raster) : m_raster(raster), m_file(raster), m_map(raster) {}
+    // Reads the systems at once, so that they are those of the file as it was opened; a raster whose system
+    // cannot be stated still opens.
+    explicit GdalSpatialAPI(const GdalRaster& raster);
 
     // Both raise BaseException, at every call, when the raster's system has no ESRI form the catalogue covers.
     GeoCoorSys* getCoorSystem() override;
@@ -35,13 +37,11 @@ public:
     VLSystem::ObjectsEnum getObjectType(int index) override;
 
 private:
-    // Reads the systems on first use, so that a raster whose system cannot be stated still opens.
-    void LoadSystems();
+    void RaiseSystemsFailure() const;
 
     const GdalRaster& m_raster;
     GdalDataFile m_file;
     GdalRasterMap m_map;
-    bool m_systemsRead = false;
     std::optional<std::string> m_systemsFailure;
     GeoCoorSys m_geographic;
     PrjCoorSys m_projected;
