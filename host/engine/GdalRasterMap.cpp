@@ -55,12 +55,11 @@ CPLErr ReadSignedBytes(GDALRasterBandH band, const Window& window, void* buffer)
     return result;
 }
 
-// No NaN may reach the export: readers of ESRI grids cannot parse it.
+// No NaN may reach the export: readers of ESRI grids cannot parse it. Stored unconditionally, so that the loop
+// vectorises.
 void ReplaceNaN(std::span<float> values, float noData) {
     for (float& value : values) {
-        if (std::isnan(value)) {
-            value = noData;
-        }
+        value = std::isnan(value) ? noData : value;
     }
 }
 
