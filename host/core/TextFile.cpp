@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include "BackgroundWriter.h"
 #include "HostExceptions.h"
 #include "Platform.h"
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 std::unique_ptr<TextFile> TextFile::OpenForWriting(const std::u16string& path) {
     std::string native = Platform::NativePath(path);
@@ -26,9 +28,10 @@ TextFile::TextFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path))
 TextFile::~TextFile() {
     if (m_fd >= 0) {
         try {
-            Flush();
+            Drain();
         } catch (const FileException&) {  // NOLINT(bugprone-empty-catch): a caller that cares calls Close
         }
+        m_writer.reset();
         ::close(m_fd);
     }
 }
@@ -96,7 +99,7 @@ void TextFile::EndLine(const char* end) {
 }
 
 void TextFile::SeekToBegin() {
-    Flush();
+    Drain();
     if (::lseek(m_fd, 0, SEEK_SET) < 0) {
         Fail(errno);
     }
@@ -107,12 +110,14 @@ void TextFile::Close() {
         return;
     }
     try {
-        Flush();
+        Drain();
     } catch (const FileException&) {
+        m_writer.reset();
         ::close(m_fd);
         m_fd = -1;
         throw;
     }
+    m_writer.reset();
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -121,20 +126,36 @@ void TextFile::Close() {
 }
 
 void TextFile::Flush() {
-    std::size_t written = 0;
-    while (written < m_used) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_used - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            m_used = 0;
-            Fail(error);
-        }
-        written += static_cast<std::size_t>(n);
+    if (m_used == 0) {
+        return;
     }
+    if (!m_writerTried) {
+        m_writerTried = true;
+        try {
+            m_writer = std::make_unique<BackgroundWriter>(m_fd);
+        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): written here instead
+        }
+    }
+    const std::size_t used = m_used;
     m_used = 0;
+    const int error = m_writer ? m_writer->Submit(m_buffer, used) : WriteAll(m_fd, m_buffer.data(), used);
+    if (error != 0) {
+        Fail(error);
+    }
+    if (m_buffer.size() < bufferSize) {
+        m_buffer.resize(bufferSize);
+    }
+}
+
+void TextFile::Drain() {
+    const int pending = m_writer ? m_writer->Wait() : 0;
+    const std::size_t used = m_used;
+    m_used = 0;
+    // The rest, less than a buffer, is written here: a small file never starts a thread.
+    const int error = pending != 0 ? pending : WriteAll(m_fd, m_buffer.data(), used);
+    if (error != 0) {
+        Fail(error);
+    }
 }
 
 void TextFile::Fail(int osError) {

@@ -8,8 +8,12 @@
 #include <string_view>
 #include <vector>
 
+class BackgroundWriter;
+
 // An output text file: 8-bit text written at the current position through a large buffer, every "\n" stored as
-// CR LF. Every failed write or close raises FileException (cause disk full when the volume is full).
+// CR LF. A full buffer is written by a thread of the file's own while the next one fills. Every failed write
+// raises FileException (cause disk full when the volume is full), from a later write, SeekToBegin or Close: a
+// file is written only when Close returns.
 class KESTO_HOST_API TextFile {
 public:
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
@@ -30,7 +34,7 @@ public:
     // "\n", but without a copy. Nothing else may be written in between.
     char* BeginLine(std::size_t capacity);
     void EndLine(const char* end);
-    // Writes what is buffered and moves to offset 0.
+    // Writes everything written so far and moves to offset 0.
     void SeekToBegin();
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -38,7 +42,10 @@ public:
 
 private:
     TextFile(int fd, std::string path);
+    // Passes the full buffer on to be written.
     void Flush();
+    // Writes everything written so far before returning.
+    void Drain();
     [[noreturn]] void Fail(int osError);
 
     int m_fd;
@@ -46,4 +53,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     std::size_t m_lineCapacity = 0;  // of the room BeginLine gave
+    // Started with the first full buffer, so a small file takes no thread; null also when none could start.
+    std::unique_ptr<BackgroundWriter> m_writer;
+    bool m_writerTried = false;
 };

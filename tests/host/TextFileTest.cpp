@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -64,12 +65,101 @@ TEST(TextFile, DiskFullIsReportedOnWriteOrClose) {
     EXPECT_FALSE(file->IsOpen());
 }
 
-TEST(TextFile, DiskFullIsReportedByTheWriteThatFillsTheBuffer) {
+// A full buffer is written while the next one fills, so its failure is reported by the write that fills the
+// next buffer, or by Close or SeekToBegin when nothing more comes.
+TEST(TextFile, DiskFullIsReportedByTheWriteAfterTheFailedBuffer) {
     auto file = TextFile::OpenForWriting(u"/dev/full");
     ASSERT_TRUE(file);
     const std::string chunk(TextFile::bufferSize / 4, 'z');
     EXPECT_THROW(
-        for (int i = 0; i < 8; ++i) { file->WriteString(chunk); }, FileException);
+        for (int i = 0; i < 12; ++i) { file->WriteString(chunk); }, FileException);
+}
+
+struct AfterAFullBuffer {
+    const char* name;
+    std::function<void(TextFile&)> finish;
+};
+
+class TextFileFailureAfterAFullBuffer : public ::testing::TestWithParam<AfterAFullBuffer> {};
+
+TEST_P(TextFileFailureAfterAFullBuffer, IsReportedAsDiskFull) {
+    auto file = TextFile::OpenForWriting(u"/dev/full");
+    ASSERT_TRUE(file);
+    file->WriteString(std::string(TextFile::bufferSize + 10, 'z'));
+    try {
+        GetParam().finish(*file);
+        FAIL() << "a write to a full disk was reported as success";
+    } catch (const FileException& failure) {
+        EXPECT_EQ(failure.GetCause(), FileException::Cause::diskFull);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Finishes, TextFileFailureAfterAFullBuffer,
+                         ::testing::Values(AfterAFullBuffer{"Close", [](TextFile& file) { file.Close(); }},
+                                           AfterAFullBuffer{"SeekToBegin", [](TextFile& file) { file.SeekToBegin(); }}),
+                         [](const ::testing::TestParamInfo<AfterAFullBuffer>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Numbered lines over many buffers, in the writer's two ways, so that a buffer written out of turn, twice or not
+// at all shows.
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "line " + std::to_string(i) + " of the many lines of the test\n";
+    }
+    return text;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string stored;
+    for (const char c : text) {
+        stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return stored;
+}
+
+TEST(TextFile, ManyBuffersAreStoredInOrder) {
+    TempDir dir;
+    const std::string text = NumberedLines(100000);
+    auto file = TextFile::OpenForWriting(dir.u16("many.asc"));
+    ASSERT_TRUE(file);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if ((start / 1000) % 2 == 0) {
+            char* room = file->BeginLine(end - start);
+            std::memcpy(room, text.data() + start, end - start);
+            file->EndLine(room + (end - start));
+        } else {
+            file->WriteString(std::string_view(text).substr(start, end + 1 - start));
+        }
+        start = end + 1;
+    }
+    file->Close();
+    EXPECT_TRUE(ReadFile(dir / "many.asc") == WithCrLf(text));
+}
+
+TEST(TextFile, SeekToBeginWaitsForTheBuffersBeforeIt) {
+    TempDir dir;
+    const std::string text = NumberedLines(50000);
+    auto file = TextFile::OpenForWriting(dir.u16("seek.asc"));
+    ASSERT_TRUE(file);
+    file->WriteString(text);
+    file->SeekToBegin();
+    file->WriteString("HEAD");
+    file->Close();
+    EXPECT_TRUE(ReadFile(dir / "seek.asc") == "HEAD" + WithCrLf(text).substr(4));
+}
+
+TEST(TextFile, AFileLeftOpenIsWrittenWholeWhenDestroyed) {
+    TempDir dir;
+    const std::string text = NumberedLines(50000);
+    {
+        auto file = TextFile::OpenForWriting(dir.u16("open.asc"));
+        ASSERT_TRUE(file);
+        file->WriteString(text);
+    }
+    EXPECT_TRUE(ReadFile(dir / "open.asc") == WithCrLf(text));
 }
 
 struct InPlaceLine {
@@ -112,7 +202,7 @@ TEST(TextFile, ALinePastItsRoomIsRefused) {
     EXPECT_THROW(file->EndLine(room + 5), std::logic_error);
 }
 
-TEST(TextFile, DiskFullIsReportedByTheLineThatFillsTheBuffer) {
+TEST(TextFile, DiskFullIsReportedByALaterLine) {
     auto file = TextFile::OpenForWriting(u"/dev/full");
     ASSERT_TRUE(file);
     EXPECT_THROW(
