@@ -117,8 +117,10 @@ public:
     }
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
+    // A last reading, so that a stage too short for the poller to see is told all the same.
     ~Published() {
         const std::lock_guard guard(m_source.m_lock);
+        m_source.m_stages.Read(*m_source.m_exporter, false);
         m_source.m_exporter = nullptr;
     }
 
@@ -267,6 +269,7 @@ private:
         if (m_settings.cancel->Requested() || m_exporter->GetTerminate()) {
             m_source.Finish(SourceStatus::cancelled, "cancelled while exporting");
         } else if (m_exporter->UnknownType()) {
+            m_source.m_unwritable = true;
             m_source.Finish(SourceStatus::refused, m_exporter->Type().ToUtf8());
         } else if (failure || !exported) {
             Explain(failure, leastFree);
@@ -334,6 +337,11 @@ SourceExport::Reading SourceExport::Poll(bool cancel) {
     const std::lock_guard guard(m_lock);
     if (m_exporter != nullptr) {
         m_stages.Read(*m_exporter, cancel);
+        if (cancel && !m_engineStopped) {
+            // The exporter's cancellation does not reach the engine's reprojection.
+            m_settings.session->StopEngineWork();
+            m_engineStopped = true;
+        }
     }
     return {m_stages.Current(), m_stages.StagePercent(), m_stages.Overall()};
 }
@@ -349,8 +357,7 @@ std::string SourceExport::Sentence() const {
 }
 
 std::vector<std::string> SourceExport::PutInPlace(std::optional<std::string>& stale) {
-    const bool unwritable = m_status == SourceStatus::refused && m_settings.keepProjectionOfUnwritable &&
-                            m_outputs.ProjectionWritten();
+    const bool unwritable = m_unwritable && m_settings.keepProjectionOfUnwritable && m_outputs.ProjectionWritten();
     if (m_status != SourceStatus::written && !unwritable) {
         return {};
     }

@@ -110,10 +110,13 @@ private:
     // Guarded by m_lock: the exporter while the export runs, and the stage under way.
     HostExporter* m_exporter = nullptr;
     SourceStages m_stages;
+    bool m_engineStopped = false;
 
     SourceStatus m_status = SourceStatus::waiting;
     std::string m_reason;
     bool m_aboutSource = true;
+    // The module wrote the projection file of a grid whose cells it cannot write.
+    bool m_unwritable = false;
     std::optional<CheckReport> m_check;
     std::string m_resampling;
     std::vector<ExportWarning> m_warnings;

@@ -21,10 +21,13 @@ VLSystem::SpatialDataEnum ReadableType(const std::string& path) {
         throw std::runtime_error("cannot read " + path + ": no permission to read it (" + std::strerror(errno) + ")");
     }
     const VLSystem::SpatialDataEnum type = KESTOSpatialAPI::DataType(Utf8ToUtf16(path));
-    if (!Accepted(type)) {
-        throw std::runtime_error(errno == ENOENT && ::access(path.c_str(), F_OK) != 0
+    if ((type & VLSystem::spatialGridFlag) == 0) {
+        throw std::runtime_error(::access(path.c_str(), F_OK) != 0 && errno == ENOENT
                                      ? "no such file: " + path
-                                     : std::string("not a grid of a supported type (byte, real or colour)"));
+                                     : std::string("not a raster GDAL can open"));
+    }
+    if (!Accepted(type)) {
+        throw std::runtime_error("not a grid of a supported type (byte, real or colour)");
     }
     return type;
 }

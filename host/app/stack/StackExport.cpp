@@ -263,7 +263,11 @@ Outcome Run::Go() {
         return CancelledOutcome();
     }
     if (!m_job.folder) {
-        return Single();
+        Outcome outcome = Single();
+        if (outcome.status == Status::exported || outcome.status == Status::checked) {
+            stages.Finish();
+        }
+        return outcome;
     }
     stages.Begin("gridcheck");
     Outcome outcome = Stack();
