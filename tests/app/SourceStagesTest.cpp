@@ -73,8 +73,14 @@ TEST(SourceStagesTest, TheExportersTextsMoveTheStagesOnAndItsProgressTheirPercen
     // The destination, shown first, names no stage; the export's progress starts again from 0 under its own
     // stage text, and a text that changed while the progress was read tells nothing.
     EXPECT_THAT(Readings(stages, exporter,
-                         {{"/out/grid", 0}, {"Reprojecting", 20}, {"Reprojecting", 60}, {"Reprojecting", 100},
-                          {"Exporting", 100}, {"Exporting", 10}, {"Exporting", 50}, {"Exporting", 90}}),
+                         {{"/out/grid", 0},
+                          {"Reprojecting", 20},
+                          {"Reprojecting", 60},
+                          {"Reprojecting", 100},
+                          {"Exporting", 100},
+                          {"Exporting", 10},
+                          {"Exporting", 50},
+                          {"Exporting", 90}}),
                 ElementsAre("reproject 0 0", "reproject 20 10", "reproject 60 30", "reproject 100 50", "export 0 50",
                             "export 10 55", "export 50 75", "export 90 95"));
 }

@@ -4,9 +4,9 @@
 #include "TempDir.h"
 #include "TestRasters.h"
 
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>

@@ -141,13 +141,12 @@ public:
         m_source.SetStage("check");
         m_exporter = m_settings.session->NewExporter(m_settings.format);
         if (m_settings.target != nullptr) {
-            m_exporter->SetReprojection(true, m_settings.target->coorSys.get(),
-                                        m_settings.target->projection.get());
+            m_exporter->SetReprojection(true, m_settings.target->coorSys.get(), m_settings.target->projection.get());
         }
         m_layer = std::make_unique<SourceLayer>(path);
         if (m_settings.target != nullptr && !CanReproject(*m_settings.target, path)) {
-            m_source.Finish(SourceStatus::refused, "the grid cannot be reprojected to the target system " +
-                                                       m_settings.target->description);
+            m_source.Finish(SourceStatus::refused,
+                            "the grid cannot be reprojected to the target system " + m_settings.target->description);
             return;
         }
         if (m_settings.grid == nullptr && !SizeFits()) {
@@ -216,8 +215,8 @@ private:
         if (fits) {
             return true;
         }
-        const std::string figures = "estimated " + std::to_string(bytes) + " bytes, " +
-                                    std::to_string(freeSpace) + " bytes free";
+        const std::string figures =
+            "estimated " + std::to_string(bytes) + " bytes, " + std::to_string(freeSpace) + " bytes free";
         m_source.Finish(SourceStatus::refused,
                         m_settings.checkOnly ? "the export does not fit (" + figures + ")"
                                              : m_settings.session->Text(u"not_enough_space") + " (" + figures + ")",
@@ -283,18 +282,18 @@ private:
     // The failure's own words, or, when they say nothing of the cause, what is wrong with the destination.
     void Explain(const std::exception_ptr& failure, std::optional<std::uint64_t> leastFree) {
         const HiddenOutputs& outputs = m_source.m_outputs;
-        const std::string own = failure ? outputs.AsFinal(DescribeFailure(failure, m_settings.verbose))
-                                        : std::string("the export failed");
+        const std::string own =
+            failure ? outputs.AsFinal(DescribeFailure(failure, m_settings.verbose)) : std::string("the export failed");
         const std::optional<std::string> problem =
             SaysNothingOfItsCause(failure) ? DestinationProblem(outputs.Grid(), leastFree) : std::nullopt;
         if (!problem) {
             m_source.Finish(SourceStatus::failed, own);
             return;
         }
-        m_source.Finish(SourceStatus::failed,
-                        m_settings.verbose ? *problem + " (cannot export " + m_source.m_entry.source + ": " + own + ")"
-                                           : *problem,
-                        false);
+        m_source.Finish(
+            SourceStatus::failed,
+            m_settings.verbose ? *problem + " (cannot export " + m_source.m_entry.source + ": " + own + ")" : *problem,
+            false);
     }
 
     SourceExport& m_source;

@@ -26,8 +26,8 @@ void SourceStages::MoveOn(const std::string& id, double percent) {
         done += i < m_stage ? m_plan[i].weight : 0.0;
     }
     if (total > 0.0) {
-        m_overall =
-            std::max(m_overall, std::min(100.0 * (done + m_plan[m_stage].weight * m_stagePercent / 100.0) / total, 100.0));
+        m_overall = std::max(m_overall,
+                             std::min(100.0 * (done + m_plan[m_stage].weight * m_stagePercent / 100.0) / total, 100.0));
     }
 }
 

@@ -179,7 +179,8 @@ std::vector<std::string> PutInPlace(const Sources& sources, Reporter& reporter) 
         const std::vector<std::string> files = source->PutInPlace(stale);
         kept.insert(kept.end(), files.begin(), files.end());
         if (stale) {
-            reporter.Note("removed " + *stale + ": it described an earlier grid, and the new one has no coordinate "
+            reporter.Note("removed " + *stale +
+                          ": it described an earlier grid, and the new one has no coordinate "
                           "system");
         }
     }
@@ -237,9 +238,8 @@ Outcome Run::Go() {
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {
-        m_reporter.Note("the template's grid: " + std::to_string(m_grid.columns) + " x " +
-                        std::to_string(m_grid.rows) + " cells of " + Number(m_grid.cellX) + ", " +
-                        m_grid.systemDescription);
+        m_reporter.Note("the template's grid: " + std::to_string(m_grid.columns) + " x " + std::to_string(m_grid.rows) +
+                        " cells of " + Number(m_grid.cellX) + ", " + m_grid.systemDescription);
     }
     if (m_job.folder) {
         m_folder.emplace(*m_job.folder);
@@ -288,10 +288,10 @@ Outcome Run::Single() {
     if (source.Status() == SourceStatus::checked) {
         const CheckReport& report = *source.Check();
         m_reporter.Checked(report);
-        return Checked("the export fits (estimated " + std::to_string(report.estimate) + " bytes, " +
-                       (report.freeSpace ? std::to_string(*report.freeSpace) + " bytes free"
-                                         : std::string("free space unknown")) +
-                       ")");
+        return Checked(
+            "the export fits (estimated " + std::to_string(report.estimate) + " bytes, " +
+            (report.freeSpace ? std::to_string(*report.freeSpace) + " bytes free" : std::string("free space unknown")) +
+            ")");
     }
     if (m_job.checkOnly && source.Check()) {
         m_reporter.Checked(*source.Check());
