@@ -97,6 +97,8 @@ private:
     TargetSystem m_target;
     std::unique_ptr<StageTracker> m_stages;
     ReadObservations m_observations;
+    // The exporter's cancellation does not reach its running reprojection; this does.
+    WarpCancel m_warpCancel;
 };
 
 Outcome Run::Go() {
@@ -191,8 +193,9 @@ Outcome Run::ExportOnWorker() {
     {
         const FreeSpaceWatch freeSpace(m_outputs.Grid());
         const ExportPoller poller(*m_exporter, *m_stages, m_cancel, std::move(stageOfText),
-                                  [this] { m_session.StopEngineWork(); });
+                                  [this] { m_warpCancel.Cancel(); });
         std::thread worker([&] {
+            const WarpCancelScope warpCancel(m_warpCancel);
             try {
                 exported = CallHostExport(*m_exporter, m_job.format, m_source, m_dest);
             } catch (...) {

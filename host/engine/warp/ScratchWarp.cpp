@@ -1,11 +1,16 @@
 #include "ScratchWarp.h"
 
+#include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "GdalHandles.h"
 #include "RasterLayout.h"
+#include "ThreadWarpCancel.h"
+
+#include <unistd.h>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kesto::engine {
 
@@ -52,6 +57,19 @@ CPLStringList ScratchCopyArguments(GDALDatasetH source) {
     arguments.AddString("-dstnodata");
     arguments.AddString(CPLSPrintf("%.17g", missingFloatNoData));
     return arguments;
+}
+
+WarpStop::WarpStop(std::string copyPath) : m_copyPath(std::move(copyPath)), m_cancel(ThreadWarpCancel()) {}
+
+bool WarpStop::Continue(bool goOn) {
+    if (!m_stopped && goOn && (m_cancel == nullptr || !m_cancel->Requested())) {
+        return true;
+    }
+    if (!m_stopped) {
+        m_stopped = true;
+        ::truncate(m_copyPath.c_str(), 0);
+    }
+    return false;
 }
 
 bool WarpToFile(GDALDatasetH source, const std::string& destination, CPLStringList arguments, GDALProgressFunc progress,
