@@ -143,6 +143,6 @@ std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const Gr
         RaiseFailure(what + " could not be warped onto the template's grid" +
                      (failure.empty() ? std::string() : ": " + failure));
     }
-    NoteReprojectedCopy(copy->Path(), source);
+    NoteReprojectedCopy(copy->Path(), source, GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1)));
     return std::make_unique<WarpedCopy>(std::move(copy), used);
 }

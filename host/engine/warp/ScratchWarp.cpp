@@ -5,6 +5,7 @@
 #include "GdalHandles.h"
 #include "RasterLayout.h"
 #include "ThreadWarpCancel.h"
+#include "WideCells.h"
 
 #include <unistd.h>
 
@@ -50,9 +51,12 @@ CPLStringList ScratchCopyArguments(GDALDatasetH source) {
         layout == CellLayout::signedByte) {
         return arguments;
     }
-    if (!Holds(GDALGetRasterDataType(band), missingFloatNoData)) {
+    const GDALDataType type = GDALGetRasterDataType(band);
+    if (!Holds(type, missingFloatNoData)) {
+        // Wide cells stay wide, so that the export sees what its conversion to float changes, as it does when it
+        // reads the source itself.
         arguments.AddString("-ot");
-        arguments.AddString("Float32");
+        arguments.AddString(IsWideCellType(type) ? "Float64" : "Float32");
     }
     arguments.AddString("-dstnodata");
     arguments.AddString(CPLSPrintf("%.17g", missingFloatNoData));

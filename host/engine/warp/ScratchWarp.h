@@ -18,7 +18,8 @@ inline constexpr double missingFloatNoData = -9999.0;
 // soon, whose cells the export reads as it reads the source's: the
 // signed-byte mark, and the no-data value of the cells the source does not cover. A declared one carries over by
 // itself. A real-valued grid without one gets the value it reports; when its cells cannot hold that (unsigned
-// integers), the copy holds 32-bit floats, into which the export turns every real-valued cell anyway. Byte and
+// integers), the copy holds floats: 32-bit ones, into which the export turns every real-valued cell anyway, or
+// 64-bit ones for cells that a 32-bit float does not all hold, whose narrowing the export counts. Byte and
 // colour grids without one keep 0 there, the value their export declares as no-data; so do signed bytes, which
 // cannot hold -9999 and whose sign the warp would lose in any wider type.
 CPLStringList ScratchCopyArguments(GDALDatasetH source);

@@ -67,7 +67,8 @@ std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& fol
             relay.stop.Stopped()) {
             return 0;
         }
-        NoteReprojectedCopy(copy.Path(), Platform::NativePath(source->getFileName()));
+        NoteReprojectedCopy(copy.Path(), Platform::NativePath(source->getFileName()),
+                            GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1)));
         std::unique_ptr<GdalGridLayer> copyLayer = OpenGridLayer(Utf8ToUtf16(copy.Path()));
         if (!copyLayer) {
             return 0;
