@@ -255,6 +255,7 @@ private:
         std::optional<std::uint64_t> leastFree;
         {
             const Published published(m_source, *m_exporter);
+            const WarpCancelScope warpCancel(m_source.m_warpCancel);
             const FreeSpaceWatch freeSpace(outputs.Grid());
             try {
                 exported = m_exporter->ExportData(m_layer->List(), SystemString::FromUtf8(outputs.Dest()));
@@ -336,10 +337,9 @@ SourceExport::Reading SourceExport::Poll(bool cancel) {
     const std::lock_guard guard(m_lock);
     if (m_exporter != nullptr) {
         m_stages.Read(*m_exporter, cancel);
-        if (cancel && !m_engineStopped) {
-            // The exporter's cancellation does not reach the engine's reprojection.
-            m_settings.session->StopEngineWork();
-            m_engineStopped = true;
+        if (cancel) {
+            // The exporter's cancellation does not reach its running reprojection.
+            m_warpCancel.Cancel();
         }
     }
     return {m_stages.Current(), m_stages.StagePercent(), m_stages.Overall()};

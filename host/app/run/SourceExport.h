@@ -110,7 +110,8 @@ private:
     // Guarded by m_lock: the exporter while the export runs, and the stage under way.
     HostExporter* m_exporter = nullptr;
     SourceStages m_stages;
-    bool m_engineStopped = false;
+    // The cancellation of the exporter's own reprojection.
+    WarpCancel m_warpCancel;
 
     SourceStatus m_status = SourceStatus::waiting;
     std::string m_reason;
