@@ -46,6 +46,17 @@ std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before,
     return added;
 }
 
+// Until the export has written `begun` bytes into new files of `folder`, while it still runs.
+void WaitUntilBegun(ChildProcess& child, const std::filesystem::path& folder,
+                    const std::map<std::string, std::uintmax_t>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (BytesAdded(before, Files(folder)) < begun) {
+        ASSERT_TRUE(child.Running()) << "the export ended before it could be interrupted: " << child.Errors();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 struct Interruption {
     const char* name;
     std::vector<std::string> options;
@@ -86,12 +97,7 @@ TEST_P(CancellationTest, LeavesNoOutputFile) {
     arguments.insert(arguments.end(), {dir / "large.tif", dir / "large.asc"});
 
     const std::unique_ptr<ChildProcess> child = StartGridExport(arguments);
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (BytesAdded(before, Files(dir.path())) < begun) {
-        ASSERT_TRUE(child->Running()) << "the export ended before it could be interrupted: " << child->Errors();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, dir.path(), before));
     child->Signal(SIGINT);
     const std::optional<Ending> ending = child->Wait(patience);
 
@@ -113,12 +119,7 @@ TEST(KilledExportTest, LeavesNoPartOfAGridUnderTheDestinationsName) {
     const std::map<std::string, std::uintmax_t> before = Files(dir.path());
 
     const std::unique_ptr<ChildProcess> child = StartGridExport({dir / "large.tif", dir / "large.asc"});
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (BytesAdded(before, Files(dir.path())) < begun) {
-        ASSERT_TRUE(child->Running()) << "the export ended before it could be killed: " << child->Errors();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, dir.path(), before));
     child->Signal(SIGKILL);
     ASSERT_TRUE(child->Wait(patience)) << "the killed export did not end";
 
