@@ -7,6 +7,7 @@
 #include "ProgramReporter.h"
 #include "Reporter.h"
 #include "Session.h"
+#include "StackCheck.h"
 #include "StackExport.h"
 #include "SystemCulture.h"
 
@@ -62,8 +63,10 @@ int main(int argc, char** argv) {
         input.emplace(STDIN_FILENO, cancel);
     }
 
-    // Engine, the stages of the export, the outcome.
-    const Outcome outcome = RunCommand(options, *reporter, cancel);
+    // Engine, the stages of the export, the outcome; a check of a stack needs no engine.
+    const Outcome outcome = options.checkStack
+                                ? gridexport::CheckStack({*options.checkStack, options.porcelain}, *reporter, cancel)
+                                : RunCommand(options, *reporter, cancel);
     reporter->End(outcome);
     return outcome.code;
 }
