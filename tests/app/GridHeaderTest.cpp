@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ours.substr(0, ours.find("NODATA")) + "nbits 32\r\nncols 7\r\nNODATA_value -9999\r\n",
                    {6, 4, 500000, 6000000, 25, 25, -9999},
                    {"unknown-line", "repeated"}},
-        HeaderCase{"NoDataRows", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value 0",
+        HeaderCase{"NoDataRows",
+                   "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value 0",
                    {1, 1, 0, 0, 1, 1, 0},
                    {}}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
@@ -137,15 +138,13 @@ TEST(GridHeaderFaults, NameWhatMakesTheGridUnknown) {
 }
 
 TEST(GridHeaderFindings, SayWhatTheToolsNeedInstead) {
-    EXPECT_THAT(Describe("ncols 6\nnrows 4\nxllcenter 12.5\nyllcorner 0\ncellsize 25\nNODATA_value 0\n")
-                    .findings.front()
-                    .text,
-                HasSubstr("(xllcenter) instead of its corner (xllcorner), which some modelling tools need: the "
-                          "corner is xllcorner 0, yllcorner 0"));
-    EXPECT_THAT(Describe("ncols 6\nnrows 4\nxllcorner 0,5\nyllcorner 1,25\ncellsize 1\nNODATA_value 0\n")
-                    .findings.front()
-                    .text,
-                HasSubstr("a decimal comma in xllcorner 0,5, yllcorner 1,25"));
+    EXPECT_THAT(
+        Describe("ncols 6\nnrows 4\nxllcenter 12.5\nyllcorner 0\ncellsize 25\nNODATA_value 0\n").findings.front().text,
+        HasSubstr("(xllcenter) instead of its corner (xllcorner), which some modelling tools need: the "
+                  "corner is xllcorner 0, yllcorner 0"));
+    EXPECT_THAT(
+        Describe("ncols 6\nnrows 4\nxllcorner 0,5\nyllcorner 1,25\ncellsize 1\nNODATA_value 0\n").findings.front().text,
+        HasSubstr("a decimal comma in xllcorner 0,5, yllcorner 1,25"));
 }
 
 // A header ends at the first data row: a grid of any size costs one read of its head.

@@ -20,17 +20,21 @@ TEST(ProjectionText, ComparesTheTextsAsWritersVaryThem) {
     const Case cases[] = {
         {wgs84, wgs84, true},
         {wgs84, "\xEF\xBB\xBF" + wgs84, false},
-        {wgs84, "GEOGCS[\"GCS_WGS_1984\",\r\n  DATUM[\"D_WGS_1984\", SPHEROID[\"WGS_1984\", 6378137, 298.257223563]],"
-                "\n  PRIMEM[\"Greenwich\", 0], UNIT[\"Degree\", 0.017453292519943295]]\n",
+        {wgs84,
+         "GEOGCS[\"GCS_WGS_1984\",\r\n  DATUM[\"D_WGS_1984\", SPHEROID[\"WGS_1984\", 6378137, 298.257223563]],"
+         "\n  PRIMEM[\"Greenwich\", 0], UNIT[\"Degree\", 0.017453292519943295]]\n",
          true},
-        {wgs84, "geogcs[\"gcs_wgs_1984\",datum[\"d_wgs_1984\",spheroid[\"wgs_1984\",6378137.0,298.257223563]],"
-                "primem[\"greenwich\",0.0],unit[\"degree\",0.0174532925199433]]",
+        {wgs84,
+         "geogcs[\"gcs_wgs_1984\",datum[\"d_wgs_1984\",spheroid[\"wgs_1984\",6378137.0,298.257223563]],"
+         "primem[\"greenwich\",0.0],unit[\"degree\",0.0174532925199433]]",
          true},
-        {wgs84, R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
-                R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0175]])",
+        {wgs84,
+         R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
+         R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0175]])",
          false},
-        {wgs84, R"(GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",SPHEROID["GRS_1980",6378137.0,298.257222101]],)"
-                R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])",
+        {wgs84,
+         R"(GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",SPHEROID["GRS_1980",6378137.0,298.257222101]],)"
+         R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])",
          false},
         // A blank inside a name is part of the name.
         {R"(UNIT["Meter",1])", R"(UNIT["Me ter",1])", false},

@@ -64,8 +64,7 @@ public:
         });
         const std::optional<CellSize> cell =
             sizeGroups.sizes.empty() ? std::nullopt : sizes[sizeGroups.firstOf[sizeGroups.reference]];
-        CompareCorner("xllcorner", &GridHeader::west, &GridHeader::westCentre, "xllcenter",
-                      cell ? cell->width : 0.0);
+        CompareCorner("xllcorner", &GridHeader::west, &GridHeader::westCentre, "xllcenter", cell ? cell->width : 0.0);
         CompareCorner("yllcorner", &GridHeader::south, &GridHeader::southCentre, "yllcenter",
                       cell ? cell->height : 0.0);
         Report(sizes, sizeGroups, "cellsize", [&](std::size_t file, const CellSize& reference) {
@@ -179,11 +178,11 @@ private:
                 const std::size_t size = groups.sizes[groups.reference];
                 const std::size_t first = groups.firstOf[groups.reference];
                 verdict.prj = PrjVerdict::other;
-                verdict.prjText = m_files[file].prjName + " states another coordinate system than " +
-                                  (size == 1 ? m_files[first].prjName
-                                             : "the " + std::to_string(size) + " .prj files like " +
-                                                   m_files[first].prjName) +
-                                  " (their texts differ)";
+                verdict.prjText =
+                    m_files[file].prjName + " states another coordinate system than " +
+                    (size == 1 ? m_files[first].prjName
+                               : "the " + std::to_string(size) + " .prj files like " + m_files[first].prjName) +
+                    " (their texts differ)";
             }
         }
     }

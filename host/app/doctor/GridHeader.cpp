@@ -14,9 +14,8 @@ namespace {
 
 // The keys that readers of ESRI ASCII grids know, in their usual spelling.
 enum Key { ncols, nrows, xllcorner, yllcorner, xllcenter, yllcenter, cellsize, dx, dy, nodataValue, keyCount };
-constexpr std::array<const char*, keyCount> keyNames{"ncols",     "nrows",     "xllcorner", "yllcorner",
-                                                     "xllcenter", "yllcenter", "cellsize",  "dx",
-                                                     "dy",        "NODATA_value"};
+constexpr std::array<const char*, keyCount> keyNames{"ncols",     "nrows",    "xllcorner", "yllcorner", "xllcenter",
+                                                     "yllcenter", "cellsize", "dx",        "dy",        "NODATA_value"};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -54,8 +53,8 @@ public:
         }
         const std::optional<Key> key = KeyOf(line.key);
         if (!key) {
-            Find("unknown-line", "the line '" + Shown(line.key + " " + line.value) +
-                                     "', which is no key of an ESRI ASCII grid header");
+            Find("unknown-line",
+                 "the line '" + Shown(line.key + " " + line.value) + "', which is no key of an ESRI ASCII grid header");
             return;
         }
         if (m_values[*key]) {
@@ -72,8 +71,8 @@ public:
         m_header.west = Corner(xllcorner, xllcenter, m_header.cellWidth, m_header.westCentre);
         m_header.south = Corner(yllcorner, yllcenter, m_header.cellHeight, m_header.southCentre);
         if (!m_centres.empty() && m_header.west && m_header.south) {
-            Find("centre", "the centre of the lower-left cell (" + m_centres + ") instead of its corner (" +
-                               m_corners + "), which some modelling tools need: the corner is xllcorner " +
+            Find("centre", "the centre of the lower-left cell (" + m_centres + ") instead of its corner (" + m_corners +
+                               "), which some modelling tools need: the corner is xllcorner " +
                                NumberText(*m_header.west) + ", yllcorner " + NumberText(*m_header.south));
         }
         if (m_values[nodataValue]) {
@@ -163,8 +162,7 @@ private:
             m_header.cellWidth = CellSide(dx);
             m_header.cellHeight = CellSide(dy);
             if (m_header.cellWidth && m_header.cellHeight) {
-                Find("dx-dy", "dx " + NumberText(*m_header.cellWidth) + " and dy " +
-                                  NumberText(*m_header.cellHeight) +
+                Find("dx-dy", "dx " + NumberText(*m_header.cellWidth) + " and dy " + NumberText(*m_header.cellHeight) +
                                   " instead of cellsize (as GDAL writes cells that are not square), which modelling "
                                   "tools need");
             }
@@ -177,8 +175,8 @@ private:
     std::optional<double> Corner(Key corner, Key centre, const std::optional<double>& side, bool& fromCentre) {
         if (m_values[corner]) {
             if (m_values[centre]) {
-                Find("repeated", std::string("both ") + keyNames[corner] + " and " + keyNames[centre] +
-                                     "; readers take either");
+                Find("repeated",
+                     std::string("both ") + keyNames[corner] + " and " + keyNames[centre] + "; readers take either");
             }
             return Real(corner);
         }

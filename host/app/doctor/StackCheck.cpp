@@ -133,7 +133,8 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
     if (paths.empty()) {
         return Failed("the folder " + folderName + " holds no .asc file");
     }
-    reporter.StageBegins({1, 1, "gridcheck", "Checking the headers of the " + Grids(paths.size()) + " in " + folderName});
+    reporter.StageBegins(
+        {1, 1, "gridcheck", "Checking the headers of the " + Grids(paths.size()) + " in " + folderName});
 
     std::vector<GridFile> files;
     for (const fs::path& path : paths) {
@@ -159,7 +160,8 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
                                                "one coordinate system");
     }
     if (files.size() == 1) {
-        return Failed("the grid in " + folderName + " has a header that modelling tools do not read (the warnings "
+        return Failed("the grid in " + folderName +
+                      " has a header that modelling tools do not read (the warnings "
                       "say why)");
     }
     return Failed(std::to_string(faulty) + " of the " + Grids(files.size()) + " in " + folderName +

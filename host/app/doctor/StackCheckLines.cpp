@@ -64,10 +64,9 @@ void StackCheckLines::GridChecked(std::size_t number, const GridFile& file, cons
     }
     const std::string line = "grid " + std::to_string(number) + " " + status + " " + Field("ncols", header.columns) +
                              Field("nrows", header.rows) + Field("xllcorner", header.west) +
-                             Field("yllcorner", header.south) + CellSizeField(header) +
-                             Field("nodata", header.noData) + Field("prj", PrjWord(verdict.prj)) +
-                             Field("differs", List(verdict.differs)) + Field("header", List(findings)) +
-                             OneLine(path) + "\n";
+                             Field("yllcorner", header.south) + CellSizeField(header) + Field("nodata", header.noData) +
+                             Field("prj", PrjWord(verdict.prj)) + Field("differs", List(verdict.differs)) +
+                             Field("header", List(findings)) + OneLine(path) + "\n";
     if (std::fwrite(line.data(), 1, line.size(), m_out) != line.size() || std::fflush(m_out) != 0) {
         m_cancel.Request();
     }
