@@ -6,6 +6,7 @@
 #include "ProgramReporter.h"
 #include "Reporter.h"
 #include "Session.h"
+#include "StackCheck.h"
 #include "StackExport.h"
 #include "SystemCulture.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
         input.emplace(STDIN_FILENO, cancel);
     }
 
-    // Engine, the stages of the export, the outcome.
-    return end(*reporter, RunCommand(options, *reporter, cancel));
+    // Engine, the stages of the export, the outcome; a check of a stack needs no engine.
+    return end(*reporter, options.checkStack
+                              ? gridexport::CheckStack({*options.checkStack, options.porcelain}, *reporter, cancel)
+                              : RunCommand(options, *reporter, cancel));
 }
