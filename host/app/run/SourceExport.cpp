@@ -308,6 +308,9 @@ private:
 SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
     : m_entry(std::move(entry)),
       m_settings(settings),
+      m_stated(settings.sourceSystem != nullptr
+                   ? std::make_optional<StatedSourceSystem>(m_entry.source, *settings.sourceSystem)
+                   : std::nullopt),
       m_outputs(m_entry.dest),
       m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
                                            {settings.session->Text(u"taskDescription_exportingAV"), "export"},
