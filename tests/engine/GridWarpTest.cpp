@@ -1,8 +1,10 @@
-// Sources warped onto a template's grid: the copy's grid is the template's exactly, and its cells are what GDAL's
-// own warp gives for that grid and resampling.
+// Sources warped onto a template's grid: the warped grid is the template's exactly, and its cells are what GDAL's
+// own warp gives for that grid and resampling; nothing is written to disk.
 
 #include "EngineFixture.h"
+#include "GdalGridLayer.h"
 #include "GdalHandles.h"
+#include "RasterLayout.h"
 
 #include <cpl_string.h>
 #include <gmock/gmock.h>
@@ -16,6 +18,8 @@ namespace enginetest {
 namespace {
 
 using kesto::engine::DatasetPtr;
+using kesto::engine::GdalGridLayer;
+using kesto::engine::OpenGridLayer;
 using ::testing::HasSubstr;
 
 // The template: 60 x 40 cells of 50 m in UTM zone 33 north.
@@ -73,8 +77,9 @@ struct Band {
     std::optional<double> noData;
 };
 
+// The first band of a file, or of a warped grid by its name.
 Band ReadBand(const std::string& path) {
-    const DatasetPtr dataset(GDALOpen(path.c_str(), GA_ReadOnly));
+    const DatasetPtr dataset = kesto::engine::OpenRasterDataset(path);
     EXPECT_NE(dataset, nullptr) << path;
     if (!dataset) {
         return {};
@@ -228,7 +233,7 @@ struct WarpCase {
 
 class WarpCaseTest : public GridWarpTest, public ::testing::WithParamInterface<WarpCase> {};
 
-TEST_P(WarpCaseTest, TheCopyHasTheTemplatesGridAndGdalsCells) {
+TEST_P(WarpCaseTest, TheWarpedGridHasTheTemplatesGridAndGdalsCells) {
     const WarpCase& c = GetParam();
     const GridTemplate grid = MakeTemplate();
     TestRaster raster = ShiftedSource(c.srs, c.columns, c.rows, c.type, c.classes);
@@ -238,14 +243,12 @@ TEST_P(WarpCaseTest, TheCopyHasTheTemplatesGridAndGdalsCells) {
     }
     WriteRaster(dir / "source.tif", raster);
 
-    const std::unique_ptr<WarpedCopy> copy =
-        WarpOntoTemplate(dir / "source.tif", grid, c.resampling, dir.path().string(), {});
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->Used(), c.used);
-    EXPECT_EQ(std::filesystem::path(copy->Path()).parent_path(), dir.path());
-    EXPECT_THAT(std::filesystem::path(copy->Path()).filename().string(), ::testing::StartsWith(".gridexport-warp-"));
+    const std::unique_ptr<WarpedGrid> grids = WarpOntoTemplate(dir / "source.tif", grid, c.resampling);
+    ASSERT_NE(grids, nullptr);
+    EXPECT_EQ(grids->Used(), c.used);
+    EXPECT_FALSE(std::filesystem::exists(grids->Name()));
 
-    const DatasetPtr warped(GDALOpen(copy->Path().c_str(), GA_ReadOnly));
+    const DatasetPtr warped = kesto::engine::OpenRasterDataset(grids->Name());
     ASSERT_NE(warped, nullptr);
     EXPECT_EQ(GDALGetRasterXSize(warped.get()), templateColumns);
     EXPECT_EQ(GDALGetRasterYSize(warped.get()), templateRows);
@@ -256,7 +259,7 @@ TEST_P(WarpCaseTest, TheCopyHasTheTemplatesGridAndGdalsCells) {
     utm.importFromEPSG(32633);
     EXPECT_TRUE(OGRSpatialReference::FromHandle(GDALGetSpatialRef(warped.get()))->IsSame(&utm));
 
-    const Band ours = ReadBand(copy->Path());
+    const Band ours = ReadBand(grids->Name());
     const Band gdals = GdalsWarp(dir / "source.tif", grid,
                                  c.used == Resampling::nearest    ? "near"
                                  : c.used == Resampling::bilinear ? "bilinear"
@@ -348,9 +351,10 @@ TEST_F(GridWarpTest, GridsWithoutSystemsMeetByTheirGeotransforms) {
     TestRaster source = ShiftedSource("EPSG:32633", 30, 20, GDT_Float32, false);
     source.srs.clear();
     WriteRaster(dir / "source.tif", source);
-    const auto copy = WarpOntoTemplate(dir / "source.tif", grid, Resampling::nearest, dir.path().string(), {});
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(ReadBand(copy->Path()).cells, GdalsWarp(dir / "source.tif", grid, "near", {"-dstnodata", "-9999"}).cells);
+    const auto warped = WarpOntoTemplate(dir / "source.tif", grid, Resampling::nearest);
+    ASSERT_NE(warped, nullptr);
+    EXPECT_EQ(ReadBand(warped->Name()).cells,
+              GdalsWarp(dir / "source.tif", grid, "near", {"-dstnodata", "-9999"}).cells);
 }
 
 struct SourceRefusal {
@@ -373,8 +377,7 @@ TEST_P(SourceRefusalTest, NamesTheSourceAndLeavesNoFile) {
     raster.colourTable = c.colourTable;
     raster.creationOptions = c.creationOptions;
     WriteRaster(dir / "source.tif", raster);
-    const std::string text =
-        FailureText([&] { WarpOntoTemplate(dir / "source.tif", grid, c.resampling, dir.path().string(), {}); });
+    const std::string text = FailureText([&] { WarpOntoTemplate(dir / "source.tif", grid, c.resampling); });
     EXPECT_THAT(text, HasSubstr("source.tif"));
     EXPECT_THAT(text, HasSubstr(c.text));
     EXPECT_THAT(HiddenFiles(), ::testing::IsEmpty());
@@ -407,55 +410,75 @@ TEST_F(GridWarpTest, ASourceWithASystemIsRefusedByATemplateWithout) {
     WriteRaster(dir / "template.tif", plainTemplate);
     const GridTemplate grid = ReadGridTemplate(dir / "template.tif");
     WriteRaster(dir / "source.tif", ShiftedSource("EPSG:32633", 10, 10, GDT_Float32, false));
-    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "source.tif", grid, {}, dir.path().string(), {}); }),
-                HasSubstr("has none"));
+    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "source.tif", grid, {}); }), HasSubstr("has none"));
 }
 
 TEST_F(GridWarpTest, AFileThatIsNoRasterIsRefused) {
     const GridTemplate grid = MakeTemplate();
     fakes::WriteFile(dir / "notes.txt", "no raster");
-    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "notes.txt", grid, {}, dir.path().string(), {}); }),
+    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "notes.txt", grid, {}); }),
                 HasSubstr("is not a raster GDAL can open"));
 }
 
-TEST_F(GridWarpTest, TheCopyIsDeletedWithItsObject) {
+TEST_F(GridWarpTest, TheWarpedGridWritesNothingAndGoesWithItsObject) {
     const GridTemplate grid = MakeTemplate();
     WriteRaster(dir / "source.tif", ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false));
-    auto copy = WarpOntoTemplate(dir / "source.tif", grid, {}, dir.path().string(), {});
-    ASSERT_NE(copy, nullptr);
-    fakes::WriteFile(copy->Path() + ".aux.xml", "<PAMDataset/>");
-    EXPECT_EQ(HiddenFiles().size(), 2U);
-    copy.reset();
+    auto warped = WarpOntoTemplate(dir / "source.tif", grid, {});
+    ASSERT_NE(warped, nullptr);
+    const std::string name = warped->Name();
+    EXPECT_NE(kesto::engine::OpenRasterDataset(name), nullptr);
     EXPECT_THAT(HiddenFiles(), ::testing::IsEmpty());
+    warped.reset();
+    EXPECT_EQ(kesto::engine::OpenRasterDataset(name), nullptr);
 }
 
-TEST_F(GridWarpTest, CancelledWarpMakesNoCopyAndLeavesNoFile) {
+// Only the band to export is warped: the warped grid holds that band alone, with its cells, and the size of its
+// cells is what the export's estimate counts.
+TEST_F(GridWarpTest, OnlyTheExportedBandIsWarped) {
     const GridTemplate grid = MakeTemplate();
+    TestRaster bands = ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false);
+    std::vector<double> second = bands.values[0];
+    for (double& cell : second) {
+        cell = -cell;
+    }
+    bands.values.push_back(second);
+    bands.bands = 2;
+    WriteRaster(dir / "bands.tif", bands);
     WriteRaster(dir / "source.tif", ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false));
-    std::atomic<int> calls{0};
-    const auto copy = WarpOntoTemplate(dir / "source.tif", grid, {}, dir.path().string(), [&](double done) {
-        EXPECT_GE(done, 0.0);
-        EXPECT_LE(done, 1.0);
-        ++calls;
-        return false;
-    });
-    EXPECT_EQ(copy, nullptr);
-    EXPECT_GE(calls.load(), 1);
-    EXPECT_THAT(HiddenFiles(), ::testing::IsEmpty());
+    TestRaster alone = ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false);
+    alone.values = {second};
+    WriteRaster(dir / "second.tif", alone);
+
+    struct Case {
+        int band;
+        std::string same;
+    };
+    for (const Case& c : {Case{1, dir / "source.tif"}, Case{2, dir / "second.tif"}}) {
+        SCOPED_TRACE(c.band);
+        const auto warped = WarpOntoTemplate(dir / "bands.tif", grid, Resampling::bilinear, c.band);
+        const DatasetPtr dataset = kesto::engine::OpenRasterDataset(warped->Name());
+        ASSERT_NE(dataset, nullptr);
+        EXPECT_EQ(GDALGetRasterCount(dataset.get()), 1);
+        EXPECT_EQ(ReadBand(warped->Name()).cells,
+                  ReadBand(WarpOntoTemplate(c.same, grid, Resampling::bilinear)->Name()).cells);
+        const std::unique_ptr<GdalGridLayer> layer = OpenGridLayer(Utf8ToUtf16(warped->Name()));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::uint64_t{templateColumns} * templateRows * 4);
+    }
+    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "bands.tif", grid, {}, 3); }), HasSubstr("has no band 3"));
 }
 
-TEST_F(GridWarpTest, ProgressRunsFromZeroToOne) {
+// GDAL 3.6 types signed bytes as bytes with a mark, which its warp does not carry over: the warped grid has it.
+TEST_F(GridWarpTest, SignedBytesStaySigned) {
     const GridTemplate grid = MakeTemplate();
-    WriteRaster(dir / "source.tif", ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false));
-    std::vector<double> seen;
-    const auto copy = WarpOntoTemplate(dir / "source.tif", grid, {}, dir.path().string(), [&](double done) {
-        seen.push_back(done);
-        return true;
-    });
-    ASSERT_NE(copy, nullptr);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(seen.back(), 1.0);
+    TestRaster raster = ShiftedSource("EPSG:32633", 30, 20, GDT_Byte, true);
+    raster.creationOptions = {"PIXELTYPE=SIGNEDBYTE"};
+    raster.noData = -100.0;
+    WriteRaster(dir / "source.tif", raster);
+    const auto warped = WarpOntoTemplate(dir / "source.tif", grid, Resampling::nearest);
+    const DatasetPtr dataset = kesto::engine::OpenRasterDataset(warped->Name());
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(kesto::engine::ReadCellLayout(dataset.get()), kesto::engine::CellLayout::signedByte);
 }
 
 }  // namespace

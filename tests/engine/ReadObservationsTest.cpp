@@ -215,10 +215,8 @@ protected:
     }
 
     ReadObservations ReadOntoItsOwnGrid(const std::string& path) {
-        const std::unique_ptr<WarpedCopy> copy =
-            WarpOntoTemplate(path, ReadGridTemplate(path), Resampling::nearest, dir.path().string(), {});
-        EXPECT_NE(copy, nullptr);
-        return copy ? ReadAll(copy->Path(), path) : ReadObservations{};
+        const std::unique_ptr<WarpedGrid> warped = WarpOntoTemplate(path, ReadGridTemplate(path), Resampling::nearest);
+        return ReadAll(warped->Name(), path);
     }
 };
 

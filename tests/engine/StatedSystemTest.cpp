@@ -103,9 +103,11 @@ TEST_F(StatedSystemTest, AGridWithoutSystemIsReadInTheStatedOneAndTheFileStaysAs
         TestRaster templateRaster = Counting(20, 20, GDT_Float32);
         templateRaster.geoTransform = std::array<double, 6>{500500, 150, 0, 4999500, 0, -150};
         WriteRaster(dir / "template.tif", templateRaster);
-        const std::unique_ptr<WarpedCopy> copy = WarpOntoTemplate(path, ReadGridTemplate(dir / "template.tif"),
-                                                                  Resampling::nearest, dir.path().string(), {});
-        ASSERT_NE(copy, nullptr);
+        const std::unique_ptr<WarpedGrid> warped =
+            WarpOntoTemplate(path, ReadGridTemplate(dir / "template.tif"), Resampling::nearest);
+        ASSERT_NE(warped, nullptr);
+        ExpectUtm33(warped->Name());
+        EXPECT_EQ(Cells(warped->Name()).size(), 400U);
         std::filesystem::remove(dir / "template.tif");
     }
     EXPECT_EQ(fakes::ReadFile(path), before);

@@ -91,16 +91,6 @@ bool Reprojects(HostEngine& engine, const std::string& source, const std::string
     return true;
 }
 
-bool WarpsOntoATemplate(HostEngine& /*engine*/, const std::string& source, const std::string& folder) {
-    TestRaster raster = Counting(30, 20, GDT_Float32);
-    raster.geoTransform = std::array<double, 6>{500500, 50, 0, 4999800, 0, -50};
-    const std::string templatePath = folder + "/template.tif";
-    WriteRaster(templatePath, raster);
-    const GridTemplate grid = ReadGridTemplate(templatePath);
-    std::filesystem::remove(templatePath);
-    return WarpOntoTemplate(source, grid, Resampling::nearest, folder, {}) != nullptr;
-}
-
 class WarpCancelKindTest : public WarpCancelTest, public ::testing::WithParamInterface<WarpKind> {
 protected:
     bool Warp(const std::string& source) { return GetParam().warp(*engine, source, dir.path().string()); }
@@ -192,9 +182,7 @@ TEST_P(WarpCancelKindTest, ATokenCancelledOnOneThreadLeavesAnotherThreadsWarpAlo
     EXPECT_THAT(HiddenFiles(), ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Warps, WarpCancelKindTest,
-                         ::testing::Values(WarpKind{"Reprojection", &Reprojects},
-                                           WarpKind{"OntoATemplate", &WarpsOntoATemplate}),
+INSTANTIATE_TEST_SUITE_P(Warps, WarpCancelKindTest, ::testing::Values(WarpKind{"Reprojection", &Reprojects}),
                          [](const ::testing::TestParamInfo<WarpKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -24,10 +23,9 @@ namespace gridexport {
 namespace {
 
 constexpr const char* checkText = "Checking the source and the free space...";
-// Percent of a source: the check is quick, a warp takes some two thirds of the time the export takes.
+// Percent of a source: the check is quick; a warp onto a template runs within the export, which reads its cells.
 constexpr double checkWeight = 1.0;
 constexpr double reprojectWeight = 40.0;
-constexpr double warpWeight = 49.0;
 
 // The engine's compatibility code of the source's system with `target` (0: reproject; 1: the same system; 2 or 4
 // alone: no transformation), as the exporter's driver asks for it; nothing when the source has no system.
@@ -38,10 +36,9 @@ std::optional<unsigned> Compatibility(const TargetSystem& target, const std::str
         geographic.getCoorSysType() == -1) {
         return std::nullopt;
     }
-    return ReprojectionNet::Compatibility(ReprojectionNet::CoorSysToU(target.coorSys.get()),
-                                          ReprojectionNet::ProjectionToU(target.projection.get()),
-                                          reinterpret_cast<std::intptr_t>(&geographic),
-                                          reinterpret_cast<std::intptr_t>(&projected));
+    return ReprojectionNet::Compatibility(
+        ReprojectionNet::CoorSysToU(target.coorSys.get()), ReprojectionNet::ProjectionToU(target.projection.get()),
+        reinterpret_cast<std::intptr_t>(&geographic), reinterpret_cast<std::intptr_t>(&projected));
 }
 
 // Whether the exporter will reproject to `target`.
@@ -66,10 +63,7 @@ std::vector<Stage> PlanOf(const SourceEntry& entry, const SourceSettings& settin
         return stages;
     }
     double rest = 100.0 - checkWeight;
-    if (settings.grid != nullptr) {
-        stages.push_back({"warp", "Warping " + entry.source + " onto the grid of " + settings.grid->path, warpWeight});
-        rest -= warpWeight;
-    } else if (settings.target != nullptr && WillReproject(*settings.target, entry.source)) {
+    if (settings.grid == nullptr && settings.target != nullptr && WillReproject(*settings.target, entry.source)) {
         stages.push_back({"reproject", settings.session->Text(u"taskDescription_reprojection"), reprojectWeight});
         rest -= reprojectWeight;
     }
@@ -152,8 +146,14 @@ public:
             m_source.m_status = SourceStatus::checked;
             return;
         }
-        if (Cancelled("cancelled before it began") || (m_settings.grid != nullptr && (!Warp() || !SizeFits()))) {
+        if (Cancelled("cancelled before it began")) {
             return;
+        }
+        if (m_settings.grid != nullptr) {
+            Warp();
+            if (!SizeFits()) {
+                return;
+            }
         }
         try {
             m_source.m_outputs.Reserve();
@@ -220,23 +220,13 @@ private:
         return false;
     }
 
-    // Onto the template's grid, into a hidden copy beside the outputs; the copy is the layer to export.
-    bool Warp() {
-        m_source.SetStage("warp");
-        const std::string folder = std::filesystem::path(m_source.m_outputs.Grid()).parent_path().string();
-        m_copy = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid, m_settings.resampling,
-                                  folder.empty() ? "." : folder, [this](double done) {
-                                      m_source.SetStage("warp", done * 100.0);
-                                      return !m_settings.cancel->Requested();
-                                  });
-        if (!m_copy) {
-            m_source.Finish(SourceStatus::cancelled, "cancelled while warping");
-            return false;
-        }
-        m_source.m_resampling = ResamplingName(m_copy->Used());
+    // Onto the template's grid: the warped grid, whose cells the export reads as the warp makes them, is the
+    // layer to export.
+    void Warp() {
+        m_warped = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid, m_settings.resampling);
+        m_source.m_resampling = ResamplingName(m_warped->Used());
         m_layer.reset();
-        m_layer = std::make_unique<SourceLayer>(m_copy->Path());
-        return true;
+        m_layer = std::make_unique<SourceLayer>(m_warped->Name());
     }
 
     void Export() {
@@ -296,8 +286,8 @@ private:
     SourceExport& m_source;
     const SourceSettings& m_settings;
     std::unique_ptr<HostExporter> m_exporter;
-    std::unique_ptr<WarpedCopy> m_copy;
-    // Released before the copy it may hold.
+    std::unique_ptr<WarpedGrid> m_warped;
+    // Released before the warped grid it may read.
     std::unique_ptr<SourceLayer> m_layer;
 };
 

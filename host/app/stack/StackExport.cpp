@@ -240,6 +240,7 @@ Outcome Run::Go() {
     }
     const unsigned workers =
         static_cast<unsigned>(std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), m_sources.size()));
+    ShareCoresAmong(workers);
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {

@@ -1,5 +1,6 @@
 #include "ReadingDataset.h"
 
+#include "GdalEngine.h"
 #include "StatedSystems.h"
 
 #include <cpl_conv.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +19,8 @@ namespace kesto::engine {
 namespace {
 
 constexpr int mostDecodingThreads = 4;
+
+std::atomic<unsigned> exportsAtOnce{1};
 
 int AvailableCores() {
     cpu_set_t cores;
@@ -36,7 +40,8 @@ int DecodingThreads() {
         }
         return std::max(std::atoi(configured), 1);
     }
-    return std::min(AvailableCores(), mostDecodingThreads);
+    const int share = AvailableCores() / static_cast<int>(std::max(exportsAtOnce.load(), 1U));
+    return std::clamp(share, 1, mostDecodingThreads);
 }
 
 DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int threads) {
@@ -59,3 +64,5 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
 }
 
 }  // namespace kesto::engine
+
+void ShareCoresAmong(unsigned exports) { kesto::engine::exportsAtOnce.store(exports); }

@@ -6,9 +6,10 @@
 
 namespace kesto::engine {
 
-// Threads that decode the tiles one read of a compressed GeoTIFF covers: GDAL_NUM_THREADS when set (1 switches
-// it off), otherwise the cores this process may run on, at most four: beyond that the export's formatting, not
-// the decoding, sets the pace, and every decoder holds a tile or two.
+// Threads that decode the tiles one read of a compressed GeoTIFF covers, and that warp a block of a warped grid:
+// GDAL_NUM_THREADS when set (1 switches it off), otherwise the export's share of the cores this process may run
+// on (see ShareCoresAmong), at least one and at most four: beyond that the export's formatting, not the decoding,
+// sets the pace, and every decoder holds a tile or two.
 int DecodingThreads();
 
 // Another handle on the file at `path` that `opened` reads, for the export's reads, so that the read-ahead thread

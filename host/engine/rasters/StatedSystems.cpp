@@ -4,6 +4,7 @@
 #include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "TargetDescriptions.h"
+#include "VirtualRasters.h"
 
 #include <cpl_string.h>
 #include <sys/stat.h>
@@ -106,10 +107,12 @@ DatasetPtr WithSystem(DatasetPtr file, const std::string& wkt) {
 }  // namespace
 
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers, const char* const* options) {
+    const std::optional<std::string> virtualRaster = VirtualRasterDescription(path);
     DatasetPtr file;
     {
         const GdalErrorCapture quiet;
-        file.reset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
+        file.reset(GDALOpenEx(virtualRaster ? virtualRaster->c_str() : path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                              drivers, options, nullptr));
     }
     if (!file) {
         return nullptr;

@@ -10,8 +10,8 @@
 namespace kesto::engine {
 
 // Opens the raster at `path` read-only, with GDAL's `drivers` and open `options` when given (null-terminated
-// lists). When a system is stated for the path, the dataset is a virtual copy in memory of the file with that
-// system. Null when GDAL cannot open the file.
+// lists). A path that names a VirtualRaster opens its description. When a system is stated for the path, the
+// dataset is a virtual copy in memory of the file with that system. Null when GDAL cannot open the file.
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers = nullptr,
                              const char* const* options = nullptr);
 

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +29,8 @@ private:
     std::atomic<bool> m_requested{false};
 };
 
-// While it lives, the reprojections that the exporter asks for on this thread honour `cancel`, and so do the
-// warps onto a template (WarpOntoTemplate) made on this thread. Scopes nest: the innermost one holds.
+// While it lives, the reprojections that the exporter asks for on this thread honour `cancel`. Scopes nest: the
+// innermost one holds.
 class WarpCancelScope {
 public:
     explicit WarpCancelScope(const WarpCancel& cancel);
@@ -78,6 +77,11 @@ private:
 // engineering or local system); empty otherwise, also for a raster without a system or a file that cannot be opened.
 std::string UnstatableSystemName(const std::string& path);
 
+// How many exports run at once in this process (a stack's workers): the threads that each of them decodes and
+// warps with share the usable cores among them, so that exports times threads stays within the cores. GDAL_NUM_THREADS,
+// when set, holds for every export instead.
+void ShareCoresAmong(unsigned exports);
+
 // The observations gathered for the raster at `path` (UTF-8, as the user named it to the program; a relative
 // path counts from the current folder) since the last call, and forgets them: call it once the export of that
 // raster ended. A reprojected copy that the engine's warp made from `path` counts for `path`. Exports of other
@@ -85,7 +89,7 @@ std::string UnstatableSystemName(const std::string& path);
 ReadObservations TakeReadObservations(const std::string& path);
 
 namespace kesto::engine {
-class ScratchFile;
+class VirtualRaster;
 }  // namespace kesto::engine
 
 // The grid that every file of a stack must describe: a template raster's coordinate system, extent, cell size,
@@ -118,35 +122,33 @@ enum class Resampling { nearest, bilinear, cubic };
 // "nearest", "bilinear", "cubic": the names GDAL's warp and the command line use.
 const char* ResamplingName(Resampling resampling);
 
-// Told the fraction of a warp done (0 to 1); false asks the warp to stop.
-using WarpProgress = std::function<bool(double)>;
-
-// A source warped onto a template's grid: a hidden GeoTIFF in the destination folder, deleted with its sidecar
-// when the object ends.
-class WarpedCopy {
+// A source warped onto a template's grid as a virtual raster: GDAL's warp makes its cells as the export reads
+// them, a block of rows at a time, and nothing is written to disk. The engine opens it by its name, as any raster,
+// while the object lives; a cancelled export stops its reads at its next band of rows.
+class WarpedGrid {
 public:
-    WarpedCopy(std::unique_ptr<kesto::engine::ScratchFile> file, Resampling resampling);
-    WarpedCopy(const WarpedCopy&) = delete;
-    WarpedCopy& operator=(const WarpedCopy&) = delete;
-    ~WarpedCopy();
+    WarpedGrid(std::unique_ptr<kesto::engine::VirtualRaster> raster, Resampling resampling);
+    WarpedGrid(const WarpedGrid&) = delete;
+    WarpedGrid& operator=(const WarpedGrid&) = delete;
+    ~WarpedGrid();
 
-    const std::string& Path() const;
-    // The resampling the warp used.
+    // The name that the engine opens the warped grid by; no file carries it.
+    const std::string& Name() const;
+    // The resampling the warp uses.
     Resampling Used() const { return m_resampling; }
 
 private:
-    std::unique_ptr<kesto::engine::ScratchFile> m_file;
+    std::unique_ptr<kesto::engine::VirtualRaster> m_raster;
     Resampling m_resampling;
 };
 
-// Warps the raster at `source` onto exactly the template's grid, into a hidden GeoTIFF in `folder`, with
-// `resampling` or, when none is named, nearest neighbour for byte and colour grids and bilinear for the others.
-// The template's cells that the source does not cover are no-data: a declared no-data value carries over, a
-// real-valued grid without one gets -9999, and byte and colour grids without one get 0, which is what their
-// export declares as no-data. Null when `progress` or the thread's WarpCancel stopped the warp; no file is left
-// then. Raises BaseException naming the source when it cannot be placed on the grid: not a raster, no
-// geotransform, a coordinate system on one side only, palette indices or signed bytes with an interpolating
-// resampling, signed bytes without a declared no-data value, or a failed warp.
-std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
-                                             std::optional<Resampling> resampling, const std::string& folder,
-                                             const WarpProgress& progress);
+// Warps band `band` of the raster at `source` (every band of a colour grid) onto exactly the template's grid,
+// with `resampling` or, when none is named, nearest neighbour for byte and colour grids and bilinear for the
+// others; only those bands are read and warped. The template's cells that the source does not cover are no-data:
+// a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and colour grids
+// without one get 0, which is what their export declares as no-data. Raises BaseException naming the source when
+// it cannot be placed on the grid: not a raster, no such band, no geotransform, a coordinate system on one side
+// only, palette indices or signed bytes with an interpolating resampling, signed bytes without a declared no-data
+// value, or a warp that GDAL cannot set up.
+std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
+                                             std::optional<Resampling> resampling, int band = 1);

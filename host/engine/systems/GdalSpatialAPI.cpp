@@ -3,12 +3,22 @@
 #include "GdalErrors.h"
 #include "HostExceptions.h"
 #include "SystemCache.h"
+#include "VirtualRasters.h"
 
 #include <cpl_vsi.h>
 
 namespace kesto::engine {
 
 std::uint64_t GdalDataFile::GetLength() {
+    if (VirtualRasterDescription(m_raster.NativePath())) {
+        // What a copy of its cells on disk would take.
+        GDALDatasetH dataset = m_raster.Dataset();
+        std::uint64_t cellBytes = 0;
+        for (int band = 1; band <= GDALGetRasterCount(dataset); ++band) {
+            cellBytes += GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(dataset, band)));
+        }
+        return cellBytes * m_raster.Geometry().width * m_raster.Geometry().height;
+    }
     VSIStatBufL status{};
     if (VSIStatL(m_raster.NativePath().c_str(), &status) != 0) {
         RaiseFailure("The size of " + Quoted(m_raster.NativePath()) + " cannot be read");

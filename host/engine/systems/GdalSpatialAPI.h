@@ -14,7 +14,8 @@ namespace kesto::engine {
 class GdalDataFile final : public DataFile {
 public:
     explicit GdalDataFile(const GdalRaster& raster) : m_raster(raster) {}
-    // The size of the dataset's main file; raises BaseException when it cannot be found.
+    // The size of the dataset's main file, or for a virtual raster the bytes of its cells; raises BaseException
+    // when it cannot be found.
     std::uint64_t GetLength() override;
 
 private:

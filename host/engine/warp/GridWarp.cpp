@@ -1,17 +1,26 @@
 #include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "GdalRaster.h"
-#include "LayerFiles.h"
 #include "RasterLayout.h"
 #include "ReadObservationLog.h"
+#include "ReadingDataset.h"
 #include "ScratchWarp.h"
+#include "VirtualRasters.h"
+
+#include <cpl_minixml.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace kesto::engine {
 
 namespace {
+
+// About what a block of the warped grid takes: the export reads it as one band of rows.
+constexpr std::uint64_t warpBlockBytes = std::uint64_t{16} << 20;
 
 const char* GdalResamplingName(Resampling resampling) {
     return resampling == Resampling::nearest ? "near" : ResamplingName(resampling);
@@ -67,10 +76,67 @@ void CheckPlaceable(GDALDatasetH source, const std::string& path, CellLayout lay
     }
 }
 
+// The bands that the export reads: every band of a colour grid, `band` of any other.
+std::vector<int> ExportedBands(GDALDatasetH source, CellLayout layout, int band) {
+    std::vector<int> bands;
+    if (layout == CellLayout::rgb || layout == CellLayout::rgba) {
+        for (int i = 1; i <= GDALGetRasterCount(source); ++i) {
+            bands.push_back(i);
+        }
+    } else {
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+// A virtual dataset in memory has no file name; it is named by its own description instead, so that the
+// description of a virtual dataset made from it names it too.
+void NameByDescription(GDALDatasetH dataset) {
+    if (*GDALGetDescription(dataset) != '\0') {
+        return;
+    }
+    char** description = GDALGetMetadata(dataset, "xml:VRT");
+    if (description != nullptr && description[0] != nullptr) {
+        GDALSetDescription(dataset, description[0]);
+    }
+}
+
+// The source as the warp reads it: only the bands the export reads, so that the warp makes no other.
+DatasetPtr WithBands(DatasetPtr source, const std::vector<int>& bands, const std::string& what) {
+    if (static_cast<int>(bands.size()) == GDALGetRasterCount(source.get()) && bands.front() == 1) {
+        return source;
+    }
+    CPLStringList arguments;
+    arguments.AddString("-of");
+    arguments.AddString("VRT");
+    for (const int band : bands) {
+        if (band < 1 || band > GDALGetRasterCount(source.get())) {
+            RaiseFailure(what + " has no band " + std::to_string(band));
+        }
+        arguments.AddString("-b");
+        arguments.AddString(std::to_string(band).c_str());
+    }
+    const GdalErrorCapture errors;
+    const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> options(
+        GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
+    DatasetPtr view(options ? GDALTranslate("", source.get(), options.get(), nullptr) : nullptr);
+    if (!view) {
+        RaiseFailure(what + " cannot be read band by band", errors);
+    }
+    // The view holds a reference of its own to the source and drops it when it closes.
+    GDALReleaseDataset(source.release());
+    return view;
+}
+
 CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resampling resampling) {
-    CPLStringList arguments = ScratchCopyArguments(source);
+    CPLStringList arguments = MarginArguments(source);
+    arguments.AddString("-of");
+    arguments.AddString("VRT");
     arguments.AddString("-r");
     arguments.AddString(GdalResamplingName(resampling));
+    // The rows of a block warped on several threads; the cells are the same on any number of them.
+    arguments.AddString("-wo");
+    arguments.AddString(CPLSPrintf("NUM_THREADS=%d", DecodingThreads()));
     if (!grid.systemWkt.empty()) {
         arguments.AddString("-t_srs");
         arguments.AddString(grid.systemWkt.c_str());
@@ -86,63 +152,84 @@ CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resam
     return arguments;
 }
 
-struct ProgressRelay {
-    const WarpProgress& progress;
-    WarpStop stop;
-
-    static int CPL_STDCALL OnProgress(double complete, const char* /*message*/, void* data) {
-        auto* relay = static_cast<ProgressRelay*>(data);
-        if (relay->stop.Stopped()) {
-            return FALSE;
-        }
-        // GDAL's last report may pass 1 by a rounding.
-        const bool goOn = !relay->progress || relay->progress(std::clamp(complete, 0.0, 1.0));
-        return relay->stop.Continue(goOn) ? TRUE : FALSE;
+// The description of the warped dataset with blocks of whole rows, as many as make about warpBlockBytes, in
+// blocks of equal height: the warp makes a block at a time, and GDAL's warp of a region depends on the
+// region's shape, so that blocks of whole rows give the cells that a warp into a file gives, which chunks a grid
+// of this size the same way. Narrow blocks would also read the source's rows once for each of them.
+std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
+    std::uint64_t rowBytes = 0;
+    for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
+        rowBytes += std::uint64_t{grid.columns} *
+                    GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(warped, band)));
     }
-};
+    const std::uint64_t blocks =
+        std::max<std::uint64_t>((rowBytes * grid.rows + warpBlockBytes - 1) / warpBlockBytes, 1);
+    const std::uint64_t blockRows = (grid.rows + blocks - 1) / blocks;
+    char** serialised = GDALGetMetadata(warped, "xml:VRT");
+    const std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> tree(
+        serialised != nullptr && serialised[0] != nullptr ? CPLParseXMLString(serialised[0]) : nullptr,
+        &CPLDestroyXMLNode);
+    if (!tree) {
+        RaiseFailure("GDAL cannot describe the warp onto the grid of " + Quoted(grid.path));
+    }
+    CPLSetXMLValue(tree.get(), "BlockXSize", CPLSPrintf("%u", grid.columns));
+    CPLSetXMLValue(tree.get(), "BlockYSize",
+                   CPLSPrintf("%u", static_cast<unsigned>(std::max<std::uint64_t>(blockRows, 1))));
+    const CplStringPtr text(CPLSerializeXMLTree(tree.get()));
+    return text.get();
+}
 
 }  // namespace
 
 }  // namespace kesto::engine
 
-WarpedCopy::WarpedCopy(std::unique_ptr<kesto::engine::ScratchFile> file, Resampling resampling)
-    : m_file(std::move(file)), m_resampling(resampling) {}
+WarpedGrid::WarpedGrid(std::unique_ptr<kesto::engine::VirtualRaster> raster, Resampling resampling)
+    : m_raster(std::move(raster)), m_resampling(resampling) {}
 
-WarpedCopy::~WarpedCopy() = default;
+WarpedGrid::~WarpedGrid() = default;
 
-const std::string& WarpedCopy::Path() const { return m_file->Path(); }
+const std::string& WarpedGrid::Name() const { return m_raster->Name(); }
 
-std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
-                                             std::optional<Resampling> resampling, const std::string& folder,
-                                             const WarpProgress& progress) {
+std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
+                                             std::optional<Resampling> resampling, int band) {
     using namespace kesto::engine;
     const std::string what = "The source " + Quoted(source);
-    const DatasetPtr dataset = OpenRasterDataset(source);
+    DatasetPtr dataset = OpenRasterDataset(source);
     const std::optional<CellLayout> layout = dataset ? ReadCellLayout(dataset.get()) : std::nullopt;
     if (!layout) {
         RaiseFailure(what + " is not a raster GDAL can open");
     }
     const Resampling used = resampling.value_or(DefaultResampling(*layout));
     CheckPlaceable(dataset.get(), source, *layout, used, grid, what);
+    const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1));
 
-    auto copy = std::make_unique<ScratchFile>(folder, ".gridexport-warp-", ".tif");
-    ProgressRelay relay{progress, WarpStop(copy->Path())};
-    // The warp derives the cell size from the extent and the counts, which may differ from the template's in the
-    // last bit; the copy takes the template's own.
-    const std::array<double, 6> exact{grid.west, grid.cellX, 0.0, grid.north, 0.0, -grid.cellY};
+    const std::vector<int> bands = ExportedBands(dataset.get(), *layout, band);
+    NameByDescription(dataset.get());
+    const DatasetPtr input = WithBands(std::move(dataset), bands, what);
+    NameByDescription(input.get());
     std::string failure;
-    const bool made = WarpToFile(dataset.get(), copy->Path(), WarpArguments(dataset.get(), grid, used),
-                                 &ProgressRelay::OnProgress, &relay, failure, [&](GDALDatasetH warped) {
-                                     std::array<double, 6> transform = exact;
-                                     GDALSetGeoTransform(warped, transform.data());
-                                 });
-    if (relay.stop.Stopped()) {
-        return nullptr;
+    DatasetPtr warped;
+    {
+        const GdalErrorCapture errors;
+        const WarpOptionsPtr options(GDALWarpAppOptionsNew(WarpArguments(input.get(), grid, used).List(), nullptr));
+        std::array<GDALDatasetH, 1> inputs{input.get()};
+        warped.reset(options ? GDALWarp("", nullptr, 1, inputs.data(), options.get(), nullptr) : nullptr);
+        failure = errors.Message();
     }
-    if (!made) {
+    if (!warped) {
         RaiseFailure(what + " could not be warped onto the template's grid" +
                      (failure.empty() ? std::string() : ": " + failure));
     }
-    NoteReprojectedCopy(copy->Path(), source, GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1)));
-    return std::make_unique<WarpedCopy>(std::move(copy), used);
+    // The warp derives the cell size from the extent and the counts, which may differ from the template's in the
+    // last bit; the warped grid takes the template's own.
+    std::array<double, 6> exact{grid.west, grid.cellX, 0.0, grid.north, 0.0, -grid.cellY};
+    GDALSetGeoTransform(warped.get(), exact.data());
+    if (*layout == CellLayout::signedByte) {
+        // GDAL 3.6 does not carry the sign over by itself.
+        GDALSetMetadataItem(GDALGetRasterBand(warped.get(), 1), "PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
+    }
+    auto raster = std::make_unique<VirtualRaster>(std::filesystem::path(source).filename().string() + ".vrt",
+                                                  BlockedDescription(warped.get(), grid));
+    NoteReprojectedCopy(raster->Name(), source, sourceType);
+    return std::make_unique<WarpedGrid>(std::move(raster), used);
 }

@@ -32,18 +32,9 @@ bool Holds(GDALDataType type, double value) {
 
 }  // namespace
 
-CPLStringList ScratchCopyArguments(GDALDatasetH source) {
+CPLStringList MarginArguments(GDALDatasetH source) {
     CPLStringList arguments;
-    for (const char* argument : {"-of", "GTiff", "-co", "TILED=YES", "-co", "BIGTIFF=IF_SAFER", "-co", "SPARSE_OK=TRUE",
-                                 "-wm", warpMemoryMegabytes}) {
-        arguments.AddString(argument);
-    }
     const std::optional<CellLayout> layout = ReadCellLayout(source);
-    if (layout == CellLayout::signedByte) {
-        // GDAL 3.6 does not carry the sign over by itself.
-        arguments.AddString("-co");
-        arguments.AddString("PIXELTYPE=SIGNEDBYTE");
-    }
     GDALRasterBandH band = GDALGetRasterBand(source, 1);
     int declared = 0;
     GDALGetRasterNoDataValue(band, &declared);
@@ -63,6 +54,24 @@ CPLStringList ScratchCopyArguments(GDALDatasetH source) {
     return arguments;
 }
 
+CPLStringList ScratchCopyArguments(GDALDatasetH source) {
+    CPLStringList arguments;
+    for (const char* argument : {"-of", "GTiff", "-co", "TILED=YES", "-co", "BIGTIFF=IF_SAFER", "-co", "SPARSE_OK=TRUE",
+                                 "-wm", warpMemoryMegabytes}) {
+        arguments.AddString(argument);
+    }
+    if (ReadCellLayout(source) == CellLayout::signedByte) {
+        // GDAL 3.6 does not carry the sign over by itself.
+        arguments.AddString("-co");
+        arguments.AddString("PIXELTYPE=SIGNEDBYTE");
+    }
+    const CPLStringList margin = MarginArguments(source);
+    for (int i = 0; i < margin.size(); ++i) {
+        arguments.AddString(margin[i]);
+    }
+    return arguments;
+}
+
 WarpStop::WarpStop(std::string copyPath) : m_copyPath(std::move(copyPath)), m_cancel(ThreadWarpCancel()) {}
 
 bool WarpStop::Continue(bool goOn) {
@@ -77,7 +86,7 @@ bool WarpStop::Continue(bool goOn) {
 }
 
 bool WarpToFile(GDALDatasetH source, const std::string& destination, CPLStringList arguments, GDALProgressFunc progress,
-                void* progressData, std::string& failure, const std::function<void(GDALDatasetH)>& finish) {
+                void* progressData, std::string& failure) {
     const GdalErrorCapture errors;
     const WarpOptionsPtr options(GDALWarpAppOptionsNew(arguments.List(), nullptr));
     if (!options) {
@@ -88,9 +97,6 @@ bool WarpToFile(GDALDatasetH source, const std::string& destination, CPLStringLi
     std::array<GDALDatasetH, 1> sources{source};
     int usageError = FALSE;
     DatasetPtr copy(GDALWarp(destination.c_str(), nullptr, 1, sources.data(), options.get(), &usageError));
-    if (copy && finish) {
-        finish(copy.get());
-    }
     // Closing writes what is still cached; a failure there shows as a reported error.
     const bool made = copy != nullptr;
     copy.reset();

@@ -3,7 +3,6 @@
 #include <cpl_string.h>
 #include <gdal.h>
 
-#include <functional>
 #include <string>
 
 class WarpCancel;
@@ -14,14 +13,16 @@ namespace kesto::engine {
 // outside the source with it.
 inline constexpr double missingFloatNoData = -9999.0;
 
+// The arguments of a warp that mark the cells the source does not cover with the no-data value that the export
+// reads them as. A declared one carries over by itself. A real-valued grid without one gets the value it reports;
+// when its cells cannot hold that (unsigned integers), the warp makes floats: 32-bit ones, into which the export
+// turns every real-valued cell anyway, or 64-bit ones for cells that a 32-bit float does not all hold, whose
+// narrowing the export counts. Byte and colour grids without one keep 0 there, the value their export declares as
+// no-data; so do signed bytes, which cannot hold -9999 and whose sign the warp would lose in any wider type.
+CPLStringList MarginArguments(GDALDatasetH source);
+
 // The arguments that make a warp's copy a tiled GeoTIFF, warped in chunks small enough that a cancel takes effect
-// soon, whose cells the export reads as it reads the source's: the
-// signed-byte mark, and the no-data value of the cells the source does not cover. A declared one carries over by
-// itself. A real-valued grid without one gets the value it reports; when its cells cannot hold that (unsigned
-// integers), the copy holds floats: 32-bit ones, into which the export turns every real-valued cell anyway, or
-// 64-bit ones for cells that a 32-bit float does not all hold, whose narrowing the export counts. Byte and
-// colour grids without one keep 0 there, the value their export declares as no-data; so do signed bytes, which
-// cannot hold -9999 and whose sign the warp would lose in any wider type.
+// soon, whose cells the export reads as it reads the source's: the signed-byte mark, and MarginArguments.
 CPLStringList ScratchCopyArguments(GDALDatasetH source);
 
 // Stops a warp into a scratch copy when its caller or the WarpCancel of the thread that made the object asks:
@@ -41,9 +42,9 @@ private:
     bool m_stopped = false;
 };
 
-// Warps `source` with `arguments` into a new GeoTIFF at `destination`, lets `finish` adjust the copy while it is
-// open, and closes it. False when GDAL failed, the copy being unusable then; `failure` holds GDAL's messages.
+// Warps `source` with `arguments` into a new GeoTIFF at `destination` and closes it. False when GDAL failed, the copy
+// being unusable then; `failure` holds GDAL's messages.
 bool WarpToFile(GDALDatasetH source, const std::string& destination, CPLStringList arguments, GDALProgressFunc progress,
-                void* progressData, std::string& failure, const std::function<void(GDALDatasetH)>& finish = {});
+                void* progressData, std::string& failure);
 
 }  // namespace kesto::engine
