@@ -19,9 +19,6 @@ namespace kesto::engine {
 
 namespace {
 
-// About what a block of the warped grid takes: the export reads it as one band of rows.
-constexpr std::uint64_t warpBlockBytes = std::uint64_t{16} << 20;
-
 const char* GdalResamplingName(Resampling resampling) {
     return resampling == Resampling::nearest ? "near" : ResamplingName(resampling);
 }
@@ -152,19 +149,35 @@ CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resam
     return arguments;
 }
 
-// The description of the warped dataset with blocks of whole rows, as many as make about warpBlockBytes, in
-// blocks of equal height: the warp makes a block at a time, and GDAL's warp of a region depends on the
-// region's shape, so that blocks of whole rows give the cells that a warp into a file gives, which chunks a grid
-// of this size the same way. Narrow blocks would also read the source's rows once for each of them.
-std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
-    std::uint64_t rowBytes = 0;
-    for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
-        rowBytes += std::uint64_t{grid.columns} *
-                    GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(warped, band)));
+struct BlockSize {
+    std::uint32_t columns;
+    std::uint32_t rows;
+};
+
+// The blocks that the warp makes the grid in, one at a time as the export reads them. GDAL's warp of a region
+// depends on the region's shape (its resampling scales with the ratio of the region to the source window it reads),
+// so the blocks are the chunks into which a warp into a copy splits the grid: the longer side halved until the
+// cells of a chunk and of the source window it reads, taken as large as the chunk's, fit in the warp's memory.
+BlockSize WarpBlock(const GridTemplate& grid, std::uint64_t cellBytes) {
+    constexpr std::uint64_t memory = std::uint64_t{warpMemoryMegabytes} << 20;
+    BlockSize block{grid.columns, grid.rows};
+    while (2 * cellBytes * block.columns * block.rows > memory && (block.columns > 2 || block.rows > 2)) {
+        if (block.columns > block.rows) {
+            block.columns -= block.columns / 2;
+        } else {
+            block.rows -= block.rows / 2;
+        }
     }
-    const std::uint64_t blocks =
-        std::max<std::uint64_t>((rowBytes * grid.rows + warpBlockBytes - 1) / warpBlockBytes, 1);
-    const std::uint64_t blockRows = (grid.rows + blocks - 1) / blocks;
+    return block;
+}
+
+// The description of the warped dataset, with the blocks of WarpBlock.
+std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
+    std::uint64_t cellBytes = 0;
+    for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
+        cellBytes += GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(warped, band)));
+    }
+    const BlockSize block = WarpBlock(grid, cellBytes);
     char** serialised = GDALGetMetadata(warped, "xml:VRT");
     const std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> tree(
         serialised != nullptr && serialised[0] != nullptr ? CPLParseXMLString(serialised[0]) : nullptr,
@@ -172,9 +185,8 @@ std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
     if (!tree) {
         RaiseFailure("GDAL cannot describe the warp onto the grid of " + Quoted(grid.path));
     }
-    CPLSetXMLValue(tree.get(), "BlockXSize", CPLSPrintf("%u", grid.columns));
-    CPLSetXMLValue(tree.get(), "BlockYSize",
-                   CPLSPrintf("%u", static_cast<unsigned>(std::max<std::uint64_t>(blockRows, 1))));
+    CPLSetXMLValue(tree.get(), "BlockXSize", CPLSPrintf("%u", block.columns));
+    CPLSetXMLValue(tree.get(), "BlockYSize", CPLSPrintf("%u", block.rows));
     const CplStringPtr text(CPLSerializeXMLTree(tree.get()));
     return text.get();
 }

@@ -17,11 +17,9 @@ namespace kesto::engine {
 
 namespace {
 
-// The warp's working memory, in MB: it bounds the chunk that the warp reports progress after, so that a cancel
-// takes effect within some 0.1 s; the warp is no slower for it. The copy is sparse: a cancelled warp's copy is
-// closed without first writing every block it never reached (about 1 s on 144 M cells), and blocks that the warp
-// leaves unwritten read as the no-data value or 0, as the warp would have filled them.
-constexpr const char* warpMemoryMegabytes = "16";
+// The copy is sparse: a cancelled warp's copy is closed without first writing every block it never reached (about
+// 1 s on 144 M cells), and blocks that the warp leaves unwritten read as the no-data value or 0, as the warp would
+// have filled them.
 
 bool Holds(GDALDataType type, double value) {
     int clamped = FALSE;
@@ -57,7 +55,7 @@ CPLStringList MarginArguments(GDALDatasetH source) {
 CPLStringList ScratchCopyArguments(GDALDatasetH source) {
     CPLStringList arguments;
     for (const char* argument : {"-of", "GTiff", "-co", "TILED=YES", "-co", "BIGTIFF=IF_SAFER", "-co", "SPARSE_OK=TRUE",
-                                 "-wm", warpMemoryMegabytes}) {
+                                 "-wm", CPLSPrintf("%d", warpMemoryMegabytes)}) {
         arguments.AddString(argument);
     }
     if (ReadCellLayout(source) == CellLayout::signedByte) {

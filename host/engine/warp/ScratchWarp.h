@@ -13,6 +13,10 @@ namespace kesto::engine {
 // outside the source with it.
 inline constexpr double missingFloatNoData = -9999.0;
 
+// The working memory of a warp into a copy, in MB: it bounds the chunks that the warp makes the grid in and reports
+// progress after, so that a cancel takes effect within some 0.1 s; the warp is no slower for it.
+inline constexpr int warpMemoryMegabytes = 16;
+
 // The arguments of a warp that mark the cells the source does not cover with the no-data value that the export
 // reads them as. A declared one carries over by itself. A real-valued grid without one gets the value it reports;
 // when its cells cannot hold that (unsigned integers), the warp makes floats: 32-bit ones, into which the export
