@@ -288,5 +288,21 @@ TEST_F(StackTest, OneSourceOntoATemplateWritesDest) {
     EXPECT_THAT(hidden, IsEmpty());
 }
 
+// The warp runs within the export, which reads the warped cells as the warp makes them: its stages are the check
+// and the export, whose progress is the whole source's.
+TEST_F(StackTest, OneSourceOntoATemplateIsWarpedWithinItsExport) {
+    const ProgramRun run =
+        RunGridExport({"--porcelain", "--like", dir / "template.tif", sourcePaths[0], dir / "one.asc"}, Input::pipe);
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    std::vector<std::string> stages;
+    for (const std::string& line : Lines(run.output)) {
+        if (line.rfind("stage ", 0) == 0) {
+            stages.push_back(line);
+        }
+    }
+    EXPECT_THAT(stages, ElementsAre(StartsWith("stage 1 2 check "), StartsWith("stage 2 2 export ")));
+    EXPECT_THAT(Lines(run.output), Contains("progress 100.0"));
+}
+
 }  // namespace
 }  // namespace e2e

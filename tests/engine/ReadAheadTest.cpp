@@ -5,9 +5,11 @@
 #include "EngineFixture.h"
 #include "GdalHandles.h"
 #include "HookedRaster.h"
+#include "ReadingDataset.h"
 
 #include <cpl_conv.h>
 #include <gmock/gmock.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +183,41 @@ public:
     ScopedDecodingThreads& operator=(const ScopedDecodingThreads&) = delete;
     ~ScopedDecodingThreads() { CPLSetConfigOption("GDAL_NUM_THREADS", nullptr); }
 };
+
+// The exports that run at once for one test.
+class ScopedExportsAtOnce {
+public:
+    explicit ScopedExportsAtOnce(unsigned exports) { ShareCoresAmong(exports); }
+    ScopedExportsAtOnce(const ScopedExportsAtOnce&) = delete;
+    ScopedExportsAtOnce& operator=(const ScopedExportsAtOnce&) = delete;
+    ~ScopedExportsAtOnce() { ShareCoresAmong(1); }
+};
+
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+// A stack's exports share the cores instead of each taking four: each decodes and warps with its share, at least
+// one thread and at most four; GDAL_NUM_THREADS, when set, holds for every export.
+TEST(DecodingThreadsTest, TheExportsAtOnceShareTheCores) {
+    const int cores = UsableCores();
+    struct Case {
+        unsigned exports;
+        const char* configured;
+        int threads;
+    };
+    for (const Case& c :
+         {Case{1, nullptr, std::min(cores, 4)}, Case{2, nullptr, std::clamp(cores / 2, 1, 4)},
+          Case{static_cast<unsigned>(cores), nullptr, 1}, Case{static_cast<unsigned>(2 * cores), nullptr, 1},
+          Case{static_cast<unsigned>(cores), "3", 3}}) {
+        SCOPED_TRACE(c.exports);
+        const ScopedExportsAtOnce exports(c.exports);
+        const ScopedDecodingThreads threads(c.configured);
+        EXPECT_EQ(kesto::engine::DecodingThreads(), c.threads);
+    }
+}
 
 constexpr std::uint32_t gridWidth = 70;
 constexpr std::uint32_t gridHeight = 100;

@@ -1,6 +1,7 @@
 #include "SystemCache.h"
 
 #include "StatedSystems.h"
+#include "VirtualRasters.h"
 
 #include <cpl_string.h>
 #include <sys/stat.h>
@@ -75,9 +76,13 @@ SystemCache& SystemCache::Instance() {
 }
 
 EsriSystems SystemCache::Systems(GDALDatasetH dataset, const std::string& nativePath) {
-    // A file read with a stated system has those systems besides its own.
-    const std::string key = nativePath + '\n' + StatedSystemOf(dataset);
-    const std::optional<std::vector<FileStamp>> stamps = StampsOf(dataset);
+    // A virtual raster's description never changes while its name lives, and the warps onto one template share
+    // its system: they share one description. A file read with a stated system has those systems besides its own.
+    const bool virtualRaster = VirtualRasterDescription(nativePath).has_value();
+    const std::string key =
+        virtualRaster ? '\n' + std::string(GDALGetProjectionRef(dataset)) : nativePath + '\n' + StatedSystemOf(dataset);
+    const std::optional<std::vector<FileStamp>> stamps =
+        virtualRaster ? std::make_optional<std::vector<FileStamp>>() : StampsOf(dataset);
     const std::chrono::system_clock::time_point now = m_clock();
     if (stamps) {
         const std::lock_guard lock(m_lock);

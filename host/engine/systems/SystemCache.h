@@ -45,7 +45,8 @@ public:
 
     // The systems of the raster at nativePath that `dataset` holds open. They are described anew when the file or
     // a side file that GDAL read with it (a .prj, an .aux.xml) changed, came or went since they were last
-    // described, and never kept when they cannot be stated or when a file has no stat of its own.
+    // described, and never kept when they cannot be stated or when a file has no stat of its own. The virtual
+    // rasters of one system share one description.
     EsriSystems Systems(GDALDatasetH dataset, const std::string& nativePath);
 
 private:

@@ -74,14 +74,16 @@ void CheckPlaceable(GDALDatasetH source, const std::string& path, CellLayout lay
 }
 
 // The bands that the export reads: every band of a colour grid, `band` of any other.
-std::vector<int> ExportedBands(GDALDatasetH source, CellLayout layout, int band) {
+std::vector<int> ExportedBands(GDALDatasetH source, CellLayout layout, int band, const std::string& what) {
     std::vector<int> bands;
     if (layout == CellLayout::rgb || layout == CellLayout::rgba) {
         for (int i = 1; i <= GDALGetRasterCount(source); ++i) {
             bands.push_back(i);
         }
-    } else {
+    } else if (band >= 1 && band <= GDALGetRasterCount(source)) {
         bands.push_back(band);
+    } else {
+        RaiseFailure(what + " has no band " + std::to_string(band));
     }
     return bands;
 }
@@ -107,9 +109,6 @@ DatasetPtr WithBands(DatasetPtr source, const std::vector<int>& bands, const std
     arguments.AddString("-of");
     arguments.AddString("VRT");
     for (const int band : bands) {
-        if (band < 1 || band > GDALGetRasterCount(source.get())) {
-            RaiseFailure(what + " has no band " + std::to_string(band));
-        }
         arguments.AddString("-b");
         arguments.AddString(std::to_string(band).c_str());
     }
@@ -213,9 +212,8 @@ std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const Gr
     }
     const Resampling used = resampling.value_or(DefaultResampling(*layout));
     CheckPlaceable(dataset.get(), source, *layout, used, grid, what);
-    const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1));
-
-    const std::vector<int> bands = ExportedBands(dataset.get(), *layout, band);
+    const std::vector<int> bands = ExportedBands(dataset.get(), *layout, band, what);
+    const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), bands.front()));
     NameByDescription(dataset.get());
     const DatasetPtr input = WithBands(std::move(dataset), bands, what);
     NameByDescription(input.get());
