@@ -1,5 +1,7 @@
 #include "StackCheck.h"
 
+#include "AsciiLower.h"
+
 #include "GridComparison.h"
 #include "GridLines.h"
 #include "NameCheck.h"
@@ -26,12 +28,7 @@ constexpr std::streamsize largestPrj = 1 << 20;
 
 std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
 
-bool HasGridExtension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return extension == ".asc";
-}
+bool HasGridExtension(const fs::path& path) { return AsciiLower(path.extension().string()) == ".asc"; }
 
 // The grids of the folder in the order of their names; raises std::system_error when it cannot be listed.
 std::vector<fs::path> GridsIn(const fs::path& folder) {
@@ -121,8 +118,14 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
     const std::string folderName = Shown(job.folder);
     std::error_code error;
     const fs::file_status status = fs::status(job.folder, error);
+    if (status.type() == fs::file_type::not_found) {
+        return Usage("no such folder: " + folderName);
+    }
+    if (status.type() == fs::file_type::none) {
+        return Failed("cannot read the folder " + folderName + " (" + error.message() + ")");
+    }
     if (!fs::is_directory(status)) {
-        return Usage(fs::exists(status) ? "not a folder: " + folderName : "no such folder: " + folderName);
+        return Usage("not a folder: " + folderName);
     }
     std::vector<fs::path> paths;
     try {
@@ -154,15 +157,14 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
         faulty += GridIsSound(files[i], verdicts[i]) ? 0 : 1;
     }
     if (faulty == 0) {
-        return Checked(files.size() == 1 ? "the grid in " + folderName + " has a header that modelling tools read"
-                                         : "the " + Grids(files.size()) + " in " + folderName +
-                                               " describe one grid, with headers that modelling tools read and "
-                                               "one coordinate system");
+        return Checked(files.size() == 1
+                           ? "the grid in " + folderName + " has a header and a .prj that modelling tools read"
+                           : "the " + Grids(files.size()) + " in " + folderName +
+                                 " describe one grid, with headers that modelling tools read and "
+                                 "one coordinate system");
     }
     if (files.size() == 1) {
-        return Failed("the grid in " + folderName +
-                      " has a header that modelling tools do not read (the warnings "
-                      "say why)");
+        return Failed("the grid in " + folderName + " is not fit for a stack (the warnings say why)");
     }
     return Failed(std::to_string(faulty) + " of the " + Grids(files.size()) + " in " + folderName +
                   (faulty == 1 ? " is" : " are") + " not fit for one stack (the warnings say why)");
