@@ -167,8 +167,7 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
 
     const ProgramRun run = RunGridExport(StackArguments({"--porcelain"}, dir / "stack"), Input::pipe);
     EXPECT_EQ(run.ending, Exited(1)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("notes.tif       refused: The source '" + dir / "notes.tif" +
-                                      "' is not a raster GDAL can open"));
+    EXPECT_THAT(run.errors, HasSubstr("notes.tif       refused: not a raster GDAL can open"));
     EXPECT_THAT(run.errors, HasSubstr("has no coordinate system"));
     EXPECT_THAT(run.errors,
                 HasSubstr("written (bilinear) " + dir / "stack/elevation.asc" + ", " + dir / "stack/elevation.prj"));
@@ -177,11 +176,11 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
 
     const std::vector<std::string> lines = Lines(run.output);
     EXPECT_THAT(lines, Contains("source 2 refused " + dir / "notes.tif"));
-    EXPECT_THAT(lines, Contains(StartsWith("reason 2 The source '" + dir / "notes.tif" + "' is not a raster")));
+    EXPECT_THAT(lines, Contains("reason 2 not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains("source 6 refused " + dir / "unplaced.tif"));
     EXPECT_THAT(lines, Contains("source 1 written " + dir / "elevation.tif"));
     EXPECT_THAT(lines, Contains("file " + dir / "stack/rainfall.prj"));
-    EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "notes.tif" + ": The source '")));
+    EXPECT_THAT(lines, Contains("warning source-refused " + dir / "notes.tif" + ": not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "unplaced.tif" + ": ")));
     EXPECT_EQ(lines.back(), "end failed 1 4 of 6 sources written");
     EXPECT_EQ(Names(dir / "stack").size(), 8U);
