@@ -4,8 +4,8 @@
 
 #include "GridComparison.h"
 #include "GridLines.h"
+#include "GridReport.h"
 #include "NameCheck.h"
-#include "StackCheckLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -114,10 +114,10 @@ std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_st
 
 }  // namespace
 
-Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& cancel) {
-    const std::string folderName = Shown(job.folder);
+Outcome CheckStack(const std::string& folder, Reporter& reporter, CancelRequest& cancel) {
+    const std::string folderName = Shown(folder);
     std::error_code error;
-    const fs::file_status status = fs::status(job.folder, error);
+    const fs::file_status status = fs::status(folder, error);
     if (status.type() == fs::file_type::not_found) {
         return Usage("no such folder: " + folderName);
     }
@@ -129,7 +129,7 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
     }
     std::vector<fs::path> paths;
     try {
-        paths = GridsIn(job.folder);
+        paths = GridsIn(folder);
     } catch (const fs::filesystem_error& failure) {
         return Failed("cannot read the folder " + folderName + " (" + failure.code().message() + ")");
     }
@@ -149,10 +149,9 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
     }
     const std::vector<FileVerdict> verdicts = CompareGrids(files);
 
-    StackCheckLines lines(job.porcelain, stdout, cancel);
     std::size_t faulty = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        lines.GridChecked(i + 1, files[i], verdicts[i], Shown(paths[i].string()));
+        reporter.GridFileChecked(ReportOf(i + 1, files[i], verdicts[i], Shown(paths[i].string())));
         Warn(reporter, files[i], verdicts[i]);
         faulty += GridIsSound(files[i], verdicts[i]) ? 0 : 1;
     }
