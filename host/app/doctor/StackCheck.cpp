@@ -1,7 +1,6 @@
 #include "StackCheck.h"
 
 #include "AsciiLower.h"
-
 #include "GridComparison.h"
 #include "GridLines.h"
 #include "GridReport.h"
@@ -12,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -30,7 +28,7 @@ std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name)
 
 bool HasGridExtension(const fs::path& path) { return AsciiLower(path.extension().string()) == ".asc"; }
 
-// The grids of the folder in the order of their names; raises std::system_error when it cannot be listed.
+// The grids of the folder in the order of their names; raises fs::filesystem_error when it cannot be listed.
 std::vector<fs::path> GridsIn(const fs::path& folder) {
     std::vector<fs::path> grids;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
