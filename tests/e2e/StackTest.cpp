@@ -141,6 +141,24 @@ TEST_F(StackTest, TheArcGISCheckReadsTheCulturesSeparator) {
                 HasSubstr(comma ? "cellsize      12,5\r\n" : "cellsize      12.5\r\n"));
 }
 
+// Every source takes the template's grid: one header-precision warning tells how many sources it concerns.
+TEST_F(StackTest, OneHeaderPrecisionWarningForTheStack) {
+    RasterRecipe degrees = StackTemplate();
+    degrees.srs = "EPSG:4326";
+    degrees.geoTransform = {15.123456789, 0.000123456789, 0.0, 48.987654321, 0.0, -0.000123456789};
+    WriteRaster(dir / "template.tif", degrees);
+    const ProgramRun run = RunGridExport(StackArguments({"--porcelain"}, dir / "stack"), Input::pipe);
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(run.output)) {
+        if (line.rfind("warning header-precision ", 0) == 0) {
+            warnings.push_back(line);
+        }
+    }
+    ASSERT_EQ(warnings.size(), 1U) << run.output;
+    EXPECT_THAT(warnings.front(), StartsWith("warning header-precision 4 sources of the stack: the header's six"));
+}
+
 TEST_F(StackTest, ConcurrentExportsWriteTheBytesOfOneByOneRuns) {
     const ProgramRun parallel = RunGridExport(StackArguments({"-j", "4"}, dir / "parallel"));
     ASSERT_EQ(parallel.ending, Exited(0)) << parallel.errors;

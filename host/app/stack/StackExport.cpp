@@ -317,8 +317,16 @@ Outcome Run::Single() {
 
 Outcome Run::Stack() {
     std::size_t written = 0;
+    // Every source takes the template's grid, so their headers share one precision: one warning for all.
+    std::optional<std::string> headerPrecision;
+    std::size_t headerPrecisionSources = 0;
     for (const auto& source : m_sources) {
         for (const ExportWarning& warning : source->Warnings()) {
+            if (warning.id == "header-precision") {
+                headerPrecision = headerPrecision.value_or(warning.text);
+                ++headerPrecisionSources;
+                continue;
+            }
             m_reporter.Warning(warning.id, source->Entry().source + ": " + warning.text);
         }
         if (source->Status() == SourceStatus::written) {
@@ -327,6 +335,9 @@ Outcome Run::Stack() {
             m_reporter.Warning(source->Status() == SourceStatus::failed ? "source-failed" : "source-refused",
                                source->Entry().source + ": " + source->Reason());
         }
+    }
+    if (headerPrecision) {
+        m_reporter.Warning("header-precision", CountOf(headerPrecisionSources) + " of the stack: " + *headerPrecision);
     }
     m_reporter.Note("the stack:\n" + StackTable(m_sources));
     const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
