@@ -30,6 +30,8 @@ struct Options {
     std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     std::optional<unsigned> jobs;
+    // The folder whose grids --check-stack compares; nothing is exported then.
+    std::optional<std::string> checkStack;
 };
 
 // The options of a command line; raises UsageError for anything it cannot take.
