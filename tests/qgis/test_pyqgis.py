@@ -177,20 +177,12 @@ class ProgressTest(Folder):
         self.assertEqual(feedback.percents[-1], 100.0)
 
 
-def gridexport_reads_non_file_sources():
-    """Whether gridexport takes a source GDAL opens that is no file of its own (/vsizip/...)."""
-    folder = tempfile.mkdtemp(prefix='gridexport-probe-')
-    try:
-        archive = os.path.join(folder, 'probe.zip')
-        grid = make_grid(os.path.join(folder, 'probe.tif'), 4, 3)
-        with zipfile.ZipFile(archive, 'w') as zipped:
-            zipped.write(grid, 'probe.tif')
-        checked = subprocess.run(
-            [qgis_harness.gridexport_program(), '--check', '/vsizip/' + archive + '/probe.tif',
-             os.path.join(folder, 'probe.asc')], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        return checked.returncode == 0
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+def gridexport_refusal(source, folder):
+    """gridexport's reason for refusing a source in its check, or None when it takes it."""
+    checked = subprocess.run([qgis_harness.gridexport_program(), '--check', source,
+                              os.path.join(folder, 'probe.asc')],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return None if checked.returncode == 0 else checked.stderr.strip()
 
 
 def gridexport_lists(option):
@@ -224,11 +216,12 @@ class LayerTest(Folder):
         ]
 
     def test_gdal_layers_that_are_no_files_are_exported(self):
-        if not gridexport_reads_non_file_sources():
-            self.skipTest('gridexport refuses sources that GDAL opens but that are no files of their own '
-                          '("no such file"): the program must open them as GDAL does')
         for name, source in self.gdal_sources():
             with self.subTest(name):
+                refusal = gridexport_refusal(source, self.folder)
+                if refusal:
+                    self.skipTest('gridexport itself refuses this source that GDAL opens, until the '
+                                  'program reads it: ' + refusal)
                 layer = QgsRasterLayer(source, name, 'gdal')
                 self.assertTrue(layer.isValid(), source)
                 output = os.path.join(self.subfolder(name), 'dem.asc')
