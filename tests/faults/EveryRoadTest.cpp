@@ -129,6 +129,25 @@ TEST_P(EveryRoad, AStaleProjectionFileGoesWithTheNewGridWithoutASystem) {
     EXPECT_EQ(Names(out.path()), std::set<std::string>{"plain.asc"});
 }
 
+// A source without a system, read with the one the user states: exported (and placed on the template's grid) in
+// it, its file untouched. A text that is no system is refused before anything is written.
+TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
+    const std::string source = sources / "nosystem.tif";
+    WriteGeoTiff(source, {.srs = ""});
+    const std::string before = fakes::ReadFile(source);
+
+    const ProgramRun run = RunGridExport(Arguments(source, "nosystem", {"-q", "-s", "EPSG:32633"}));
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(fakes::ReadFile(out / "nosystem.prj").find("UTM_Zone_33N"), std::string::npos);
+    EXPECT_EQ(fakes::ReadFile(source), before);
+
+    const ProgramRun refused = RunGridExport(Arguments(source, "other", {"-q", "-s", "EPSG:999999"}));
+    EXPECT_EQ(refused.status, 1) << refused.errors;
+    EXPECT_NE(refused.errors.find("EPSG:999999"), std::string::npos) << refused.errors;
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"nosystem.asc", "nosystem.prj"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
                          ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
                                            RoadCase{"Stack", Road::stack}),

@@ -29,39 +29,35 @@ constexpr double checkWeight = 1.0;
 constexpr double reprojectWeight = 40.0;
 constexpr double warpWeight = 49.0;
 
-// Whether the exporter will reproject to `target`: the source has a system, and it differs from the target in a
-// way that can be transformed. The exporter asks the engine the same question.
+// The engine's compatibility code of the source's system with `target` (0: reproject; 1: the same system; 2 or 4
+// alone: no transformation), as the exporter's driver asks for it; nothing when the source has no system.
+std::optional<unsigned> Compatibility(const TargetSystem& target, const std::string& source) {
+    GeoCoorSys geographic;
+    PrjCoorSys projected;
+    if (!KESTOSpatialAPI::GetProjection(Utf8ToUtf16(source), &geographic, &projected) ||
+        geographic.getCoorSysType() == -1) {
+        return std::nullopt;
+    }
+    return ReprojectionNet::Compatibility(ReprojectionNet::CoorSysToU(target.coorSys.get()),
+                                          ReprojectionNet::ProjectionToU(target.projection.get()),
+                                          reinterpret_cast<std::intptr_t>(&geographic),
+                                          reinterpret_cast<std::intptr_t>(&projected));
+}
+
+// Whether the exporter will reproject to `target`.
 bool WillReproject(const TargetSystem& target, const std::string& source) {
     try {
-        GeoCoorSys geographic;
-        PrjCoorSys projected;
-        if (!KESTOSpatialAPI::GetProjection(Utf8ToUtf16(source), &geographic, &projected) ||
-            geographic.getCoorSysType() == -1) {
-            return false;
-        }
-        return ReprojectionNet::Compatibility(ReprojectionNet::CoorSysToU(target.coorSys.get()),
-                                              ReprojectionNet::ProjectionToU(target.projection.get()),
-                                              reinterpret_cast<std::intptr_t>(&geographic),
-                                              reinterpret_cast<std::intptr_t>(&projected)) == 0;
+        return Compatibility(target, source) == 0U;
     } catch (...) {
         // The check names what is wrong with the source.
         return false;
     }
 }
 
-// Whether a reprojection to `target` is possible for the source: it has a system that can be transformed to the
-// target's (the exporter's driver would refuse it otherwise, after opening its files).
+// Whether the exporter's driver can reproject the source to `target`, or need not.
 bool CanReproject(const TargetSystem& target, const std::string& source) {
-    GeoCoorSys geographic;
-    PrjCoorSys projected;
-    if (!KESTOSpatialAPI::GetProjection(Utf8ToUtf16(source), &geographic, &projected) ||
-        geographic.getCoorSysType() == -1) {
-        return false;
-    }
-    const unsigned code = ReprojectionNet::Compatibility(
-        ReprojectionNet::CoorSysToU(target.coorSys.get()), ReprojectionNet::ProjectionToU(target.projection.get()),
-        reinterpret_cast<std::intptr_t>(&geographic), reinterpret_cast<std::intptr_t>(&projected));
-    return code == 0 || ((code & 2U) != 0) == ((code & 4U) != 0);
+    const std::optional<unsigned> code = Compatibility(target, source);
+    return code && (*code == 0 || ((*code & 2U) != 0) == ((*code & 4U) != 0));
 }
 
 std::vector<Stage> PlanOf(const SourceEntry& entry, const SourceSettings& settings) {
@@ -308,6 +304,9 @@ private:
 SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
     : m_entry(std::move(entry)),
       m_settings(settings),
+      m_stated(settings.sourceSystem != nullptr
+                   ? std::make_optional<StatedSourceSystem>(m_entry.source, *settings.sourceSystem)
+                   : std::nullopt),
       m_outputs(m_entry.dest),
       m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
                                            {settings.session->Text(u"taskDescription_exportingAV"), "export"},

@@ -28,6 +28,8 @@ struct SourceSettings {
     Format format = Format::arcView;
     // The exporter's own reprojection (-t); null for none.
     const TargetSystem* target = nullptr;
+    // The coordinate system that the source is read with instead of its own (-s); null for its own.
+    const std::string* sourceSystem = nullptr;
     // The grid that the source is warped onto first (--like); null for none.
     const GridTemplate* grid = nullptr;
     std::optional<Resampling> resampling;
@@ -104,6 +106,8 @@ private:
 
     const SourceEntry m_entry;
     const SourceSettings& m_settings;
+    // For the object's whole life, so that its plan and every step read the source with it.
+    std::optional<StatedSourceSystem> m_stated;
     HiddenOutputs m_outputs;
 
     std::mutex m_lock;

@@ -59,7 +59,7 @@ void CheckStackOptions(const Options& options) {
 // --check-stack only reads a folder: it takes none of the export's arguments.
 void CheckStackCheckOptions(const Options& options, const std::vector<std::string>& positional) {
     if (!positional.empty() || options.like || options.outputDir || options.resampling || options.jobs ||
-        options.target || options.culture || options.checkOnly) {
+        options.target || options.sourceSystem || options.culture || options.checkOnly) {
         throw UsageError{"--check-stack DIR takes no SOURCE, DEST or export options"};
     }
 }
@@ -116,6 +116,8 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.format = ParseFormat(value(argument == "-f" ? "-f" : "--format"));
         } else if (is("-t", "--target")) {
             options.target = value(argument == "-t" ? "-t" : "--target");
+        } else if (is("-s", "--source-crs")) {
+            options.sourceSystem = value(argument == "-s" ? "-s" : "--source-crs");
         } else if (is(nullptr, "--culture")) {
             options.culture = value("--culture");
         } else if (is(nullptr, "--like")) {
@@ -180,6 +182,8 @@ Options:
   -f, --format FORMAT   header dialect: arcview (default; fixed six decimals) or arcgis (numbers in the
                         system culture's general format)
   -t, --target CRS      reproject to CRS first: EPSG:n, WKT, a PROJ string or the path of a .prj file
+  -s, --source-crs CRS  the coordinate system of the sources, for sources that have none or a wrong one (as -t
+                        takes it); the source files are not touched
       --culture NAME    the system culture for the arcgis header, e.g. de_DE.UTF-8 (default: from the
                         environment, LC_ALL, LC_NUMERIC, LANG)
       --check           only check the source and estimate the output size against the free space

@@ -11,6 +11,8 @@ enum class Format { arcView, arcGIS };
 struct Options {
     Format format = Format::arcView;
     std::optional<std::string> target;
+    // The coordinate system that the sources are read with, instead of their own (-s).
+    std::optional<std::string> sourceSystem;
     std::optional<std::string> culture;
     bool checkOnly = false;
     bool quiet = false;

@@ -226,6 +226,11 @@ Outcome Run::Go() {
         m_target = ParseTargetSystem(*m_job.target);
         m_settings.target = &m_target;
     }
+    if (m_job.sourceSystem) {
+        // Refused here, once, when it is no system that the sources could be read with.
+        ParseTargetSystem(*m_job.sourceSystem);
+        m_settings.sourceSystem = &*m_job.sourceSystem;
+    }
     if (m_job.templatePath) {
         m_grid = ReadGridTemplate(*m_job.templatePath);
         m_settings.grid = &m_grid;
@@ -364,6 +369,7 @@ ExportJob JobOf(const Options& options) {
     ExportJob job;
     job.format = options.format;
     job.target = options.target;
+    job.sourceSystem = options.sourceSystem;
     job.templatePath = options.like;
     job.resampling = options.resampling;
     job.folder = options.outputDir;

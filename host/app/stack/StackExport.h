@@ -17,6 +17,8 @@ struct ExportJob {
     Format format = Format::arcView;
     // The exporter's own reprojection (-t).
     std::optional<std::string> target;
+    // The coordinate system that the sources are read with, instead of their own (-s).
+    std::optional<std::string> sourceSystem;
     // The grid that every source is warped onto first (--like).
     std::optional<std::string> templatePath;
     // nearest, bilinear or cubic; unset: by each source's kind.

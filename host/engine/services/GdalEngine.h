@@ -57,6 +57,23 @@ struct TargetSystem {
 // projected system that an ESRI projection file can state.
 TargetSystem ParseTargetSystem(const std::string& text);
 
+// While it lives, the engine reads the raster at `path` (UTF-8, as the user named it) as if its coordinate system
+// were `system` (any text that ParseTargetSystem takes): every opening of that path by the engine (the data type,
+// the layer, the raster map, the system the exporter asks for, the warps) goes through a virtual copy (a GDAL VRT
+// in memory) with that system; the file itself is never touched. Raises BaseException naming the text when it is
+// not a geographic or projected system an ESRI projection file can state. Several may live at once, on
+// different paths, from different threads; for one path the latest holds.
+class StatedSourceSystem {
+public:
+    StatedSourceSystem(std::string path, const std::string& system);
+    StatedSourceSystem(const StatedSourceSystem&) = delete;
+    StatedSourceSystem& operator=(const StatedSourceSystem&) = delete;
+    ~StatedSourceSystem();
+
+private:
+    std::uint64_t m_id = 0;
+};
+
 // The name of the coordinate system of the raster at `path` when it has one that no ESRI projection file can state (an
 // engineering or local system); empty otherwise, also for a raster without a system or a file that cannot be opened.
 std::string UnstatableSystemName(const std::string& path);
