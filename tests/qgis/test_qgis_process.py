@@ -20,10 +20,10 @@ ALGORITHM = 'gridexport:exportasciigrid'
 EXPORTS = [
     ('arcview', {'DIALECT': 0}, 'dem.asc',
      ['--format', 'arcview'], b'cellsize      30.000000\r\n'),
-    ('arcgis_comma', {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8'}, 'dem.asc',
+    ('arcgis_comma', {'DIALECT': 1, 'CULTURE': 'de_DE.utf8'}, 'dem.asc',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8'], b'cellsize      30\r\n'),
     ('arcgis_comma_reprojected',
-     {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
+     {'DIALECT': 1, 'CULTURE': 'de_DE.utf8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
      b'cellsize      0,000'),
 ]
