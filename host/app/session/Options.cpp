@@ -207,8 +207,8 @@ Options:
 Ctrl-C (SIGINT) or SIGTERM cancels an export; a cancelled export leaves no output file, a cancelled stack none
 of its files. A failed export leaves none either: the .asc and the .prj that it created or emptied are removed
 (only a grid whose cell type is refused keeps its .prj, as the module writes it; a stack keeps none).
-Exit status: 0 exported (or checked; every source of a stack written), 1 refused or failed (any source of a
-stack), 2 usage error, 130 cancelled.
+Exit status: 0 exported (or checked; every source of a stack written; --check-stack found nothing to name), 1
+refused or failed (any source of a stack; anything --check-stack names), 2 usage error, 130 cancelled.
 
 Progress lines (--porcelain), one per event, each flushed at once; the human text stays on standard error:
   gridexport-progress 1     the first line: the form and its version
