@@ -194,7 +194,7 @@ Options:
                         for the others)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
-  -j, --jobs N          parallel exports of a stack (default: the number of cores)
+  -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
                         that modelling tools read, and name each file that differs and how
