@@ -230,7 +230,7 @@ In this mode a line or the end of file on standard input cancels too: keep stand
 )";
 }
 
-std::string VersionText() { return "gridexport 1.0.0"; }
+std::string VersionText() { return std::string("gridexport ") + GRIDEXPORT_VERSION; }
 
 const char* ExporterClassName(Format format) {
     return format == Format::arcGIS ? "KESTO.Solvers.VLExportESRIAsciiArcGIS"
