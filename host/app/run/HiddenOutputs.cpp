@@ -122,6 +122,15 @@ bool HiddenOutputs::ProjectionWritten() const {
     return !m_hiddenProjection.empty() && ::stat(m_hiddenProjection.c_str(), &info) == 0 && info.st_size > 0;
 }
 
+void HiddenOutputs::BeginWriteBack() const {
+    const int fd = ::open(m_hiddenGrid.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Only a hint: the flush before the rename reports what fails.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+}
+
 HiddenOutputs::Placed HiddenOutputs::PutInPlace(bool projectionOnly) {
     Placed placed;
     const bool withProjection = ProjectionWritten();

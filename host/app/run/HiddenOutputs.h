@@ -31,6 +31,9 @@ public:
     const std::string& Dest() const { return m_hiddenStem; }
     const std::string& HiddenGrid() const { return m_hiddenGrid; }
     const std::string& HiddenProjection() const { return m_hiddenProjection; }
+    // Asks the system to begin writing the hidden grid out to the disk, without waiting, so that the flush that
+    // precedes putting it in place has less left to wait for, while other work goes on.
+    void BeginWriteBack() const;
     // Whether the export wrote the hidden projection file.
     bool ProjectionWritten() const;
 

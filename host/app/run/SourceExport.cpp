@@ -260,6 +260,7 @@ private:
         } else if (failure || !exported) {
             Explain(failure, leastFree);
         } else {
+            outputs.BeginWriteBack();
             m_source.m_warnings = WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
                                                 outputs.ProjectionWritten(), observations);
             m_source.m_status = SourceStatus::written;
