@@ -196,6 +196,11 @@ public:
         : m_job(job), m_reporter(reporter), m_cancel(cancel) {
         m_settings.format = job.format;
         m_settings.resampling = ChosenResampling(job);
+        m_settings.categorical = job.categorical;
+        m_settings.band = job.band;
+        m_settings.noData = job.noData;
+        m_settings.unscale = job.unscale;
+        m_settings.mask = job.mask;
         m_settings.checkOnly = job.checkOnly;
         m_settings.keepProjectionOfUnwritable = !job.folder;
         m_settings.verbose = job.verbose;
@@ -372,6 +377,12 @@ ExportJob JobOf(const Options& options) {
     job.sourceSystem = options.sourceSystem;
     job.templatePath = options.like;
     job.resampling = options.resampling;
+    job.band = options.band;
+    job.allBands = options.allBands;
+    job.noData = options.noData;
+    job.mask = options.mask;
+    job.categorical = options.categorical;
+    job.unscale = options.unscale;
     job.folder = options.outputDir;
     job.sources = options.outputDir ? options.sources : std::vector<std::string>{options.source};
     job.dest = options.dest;
