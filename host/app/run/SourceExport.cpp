@@ -405,7 +405,7 @@ void SourceExport::Finish(SourceStatus status, std::string reason, bool aboutSou
 }
 
 std::string SourceExport::Sentence() const {
-    return m_aboutSource ? "cannot export " + m_entry.source + ": " + m_reason : m_reason;
+    return m_aboutSource ? "cannot export " + m_entry.Label() + ": " + m_reason : m_reason;
 }
 
 std::vector<std::string> SourceExport::PutInPlace(std::optional<std::string>& stale) {

@@ -60,6 +60,9 @@ struct SourceEntry {
     // The band that this entry exports (one of a source's bands that are each a grid of their own); 0 for the
     // band that the settings choose.
     int band = 0;
+
+    // The source as messages name it: with its band when it is one of the grids of one file.
+    std::string Label() const { return band == 0 ? source : source + " band " + std::to_string(band); }
 };
 
 // One source's road, the same for a single export, an export onto a template and every source of a stack: plan,
