@@ -128,10 +128,8 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewS
     const double offset = GDALGetRasterOffset(source, nullptr);
     const bool unscale = settings.unscale && (scale != 1.0 || offset != 0.0);
     const std::optional<double> sourceNoData = DeclaredNoData(source);
-    std::optional<double> noData = settings.noData;
-    if (!noData && sourceNoData) {
-        noData = unscale ? *sourceNoData * scale + offset : *sourceNoData;
-    }
+    // Unpacked values keep the stored no-data value, as GDAL's -unscale does: its unpacked value could be data.
+    const std::optional<double> noData = settings.noData ? settings.noData : sourceNoData;
     if (unscale || (noData && !Holds(type, *noData))) {
         type = RealType(type);
     }
