@@ -1,15 +1,18 @@
 #include "BandChoice.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 namespace gridexport {
 
 namespace {
 
+// With a '.', whatever the locale: the figures as GDAL and the file state them.
 std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
+    constexpr int digits = 15;
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, digits);
+    return {text.data(), end.ptr};
 }
 
 std::string Bands(int count) { return std::to_string(count) + (count == 1 ? " band" : " bands"); }
