@@ -177,20 +177,6 @@ class ProgressTest(Folder):
         self.assertEqual(feedback.percents[-1], 100.0)
 
 
-def gridexport_refusal(source, folder):
-    """gridexport's reason for refusing a source in its check, or None when it takes it."""
-    checked = subprocess.run([qgis_harness.gridexport_program(), '--check', source,
-                              os.path.join(folder, 'probe.asc')],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    return None if checked.returncode == 0 else checked.stderr.strip()
-
-
-def gridexport_lists(option):
-    listed = subprocess.run([qgis_harness.gridexport_program(), '--help'], stdout=subprocess.PIPE,
-                            text=True, check=True).stdout
-    return option in listed
-
-
 class LayerTest(Folder):
     """Which layers the algorithm hands to gridexport: any raster that QGIS reads through GDAL."""
 
@@ -218,10 +204,6 @@ class LayerTest(Folder):
     def test_gdal_layers_that_are_no_files_are_exported(self):
         for name, source in self.gdal_sources():
             with self.subTest(name):
-                refusal = gridexport_refusal(source, self.folder)
-                if refusal:
-                    self.skipTest('gridexport itself refuses this source that GDAL opens, until the '
-                                  'program reads it: ' + refusal)
                 layer = QgsRasterLayer(source, name, 'gdal')
                 self.assertTrue(layer.isValid(), source)
                 output = os.path.join(self.subfolder(name), 'dem.asc')
@@ -357,8 +339,6 @@ class SourceCrsTest(Folder):
         custom = QgsCoordinateReferenceSystem.fromProj(
             '+proj=tmerc +lat_0=0 +lon_0=15.5 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m +no_defs')
         self.assertIn('15.5', stated_crs(self.bare_layer(custom)))
-        if not gridexport_lists('--source-crs'):
-            self.skipTest('gridexport --help does not list --source-crs yet: the export with it waits for it')
         output = os.path.join(self.subfolder('stated'), 'bare.asc')
         self.run_algorithm({'INPUT': self.bare_layer(utm), 'OUTPUT': output}, RecordingFeedback())
         reference = os.path.join(self.subfolder('reference'), 'dem.asc')

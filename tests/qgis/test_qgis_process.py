@@ -66,6 +66,18 @@ class QgisProcessTest(unittest.TestCase):
                                      read_bytes(os.path.join(reference, file_name)), file_name)
                 self.assertIn(header_text, read_bytes(os.path.join(ours, 'dem.asc'))[:200])
 
+    def test_a_read_only_source_exports_and_stays_as_it_was(self):
+        source = os.path.join(self.folder, 'read_only.tif')
+        shutil.copyfile(os.path.join(self.samples, 'dem_utm.tif'), source)
+        os.chmod(source, 0o444)
+        before = read_bytes(source)
+        folder = self.output_folder('read_only')
+        process, _ = self.profile.run_algorithm(
+            ALGORITHM, {'INPUT': source, 'OUTPUT': os.path.join(folder, 'dem.asc')})
+        self.assertEqual(process.returncode, 0, process.stdout + process.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ['dem.asc', 'dem.prj'])
+        self.assertEqual(read_bytes(source), before)
+
     def test_a_failure_exits_non_zero_with_gridexports_reason(self):
         from osgeo import gdal
 

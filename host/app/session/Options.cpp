@@ -255,7 +255,7 @@ Options:
                         codes must not be blended (repeatable; with --like)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
-  -j, --jobs N          parallel exports of a stack (default: the number of cores)
+  -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
                         that modelling tools read, and name each file that differs and how
@@ -291,7 +291,7 @@ In this mode a line or the end of file on standard input cancels too: keep stand
 )";
 }
 
-std::string VersionText() { return "gridexport 1.0.0"; }
+std::string VersionText() { return std::string("gridexport ") + GRIDEXPORT_VERSION; }
 
 const char* ExporterClassName(Format format) {
     return format == Format::arcGIS ? "KESTO.Solvers.VLExportESRIAsciiArcGIS"
