@@ -100,7 +100,9 @@ const Case cases[] = {
     {"PackedValuesUnpacked", PackedTemperatures(), {"--unscale"}, Reading::unpacked, 1, {}},
     {"PackedValuesAsStored", PackedTemperatures(), {}, Reading::band, 1, {}},
     {"AnotherNoDataValue", SixBands(), {"-b", "2", "--nodata", "-9999"}, Reading::band, 2, -9999.0},
-    {"AnotherNoDataValueOfUnpackedValues", PackedTemperatures(), {"--unscale", "--nodata=-1099511627776"},
+    {"AnotherNoDataValueOfUnpackedValues",
+     PackedTemperatures(),
+     {"--unscale", "--nodata=-1099511627776"},
      Reading::unpacked,
      1,
      -1099511627776.0},
@@ -194,8 +196,8 @@ TEST(BandChoiceTest, ABandThatIsNotThereIsRefusedAndNothingIsWritten) {
     WriteRaster(dir / "source.tif", SixBands());
     const ProgramRun run = RunGridExport({"-b", "7", dir / "source.tif", dir / "out.asc"});
     EXPECT_EQ(run.ending, Exited(1));
-    EXPECT_THAT(run.errors, HasSubstr("cannot export " + dir / "source.tif" +
-                                      ": the source has 6 bands: there is no band 7"));
+    EXPECT_THAT(run.errors,
+                HasSubstr("cannot export " + dir / "source.tif" + ": the source has 6 bands: there is no band 7"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.asc"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.prj"));
 }

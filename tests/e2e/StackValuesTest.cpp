@@ -37,7 +37,7 @@ RasterRecipe SixBands() {
     recipe.creationOptions = {"PHOTOMETRIC=MINISBLACK"};
     recipe.geoTransform = {501500.0, 30.0, 0.0, 5599000.0, 0.0, -30.0};
     recipe.cell = [](int band, int column, int row) {
-        return (column / 9 + row / 7 + band) % 11 == 0 ? int16NoData : band * 100 + column - row / 2;
+        return (column / 9 + row / 7 + band) % 11 == 0 ? int16NoData : band * 100 + column - 2 * row;
     };
     return recipe;
 }
@@ -77,6 +77,7 @@ protected:
         WriteRaster(dir / "classes.tif", Classes());
     }
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the options, then the sources' names
     ProgramRun Stack(const std::vector<std::string>& options, const std::vector<std::string>& sources) {
         std::vector<std::string> arguments = options;
         arguments.insert(arguments.end(), {"--like", dir / "template.tif", "-o", dir / "stack"});
@@ -105,6 +106,7 @@ protected:
 
     // The output `name` of the stack holds GDAL's warp of `source`: its no-data cells (and those that `masked`
     // names) are the no-data value the header declares, `noData` when given.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the output's name, then the source GDAL warps
     void ExpectGdalsWarp(const std::string& name, const std::string& source, const char* resampling,
                          const std::vector<std::string>& gdalOptions, std::optional<double> noData = std::nullopt,
                          const std::function<bool(std::size_t)>& masked = {}) {
@@ -125,8 +127,7 @@ protected:
                 continue;
             }
             const double expected = static_cast<float>(gdals.cells[i]);
-            ASSERT_NEAR(ours.cells[i], expected, 5.1e-7 * std::fmax(1.0, std::fabs(expected) / 100.0))
-                << "cell " << i;
+            ASSERT_NEAR(ours.cells[i], expected, 5.1e-7 * std::fmax(1.0, std::fabs(expected) / 100.0)) << "cell " << i;
         }
         EXPECT_GT(noDataCells, 0U) << "the source covers part of the template only";
         EXPECT_LT(noDataCells, ours.cells.size());
@@ -149,7 +150,8 @@ TEST_F(StackValuesTest, ABandNamedIsWarpedWithTheNoDataValueGiven) {
 TEST_F(StackValuesTest, BandOneOfSeveralIsWarpedWithAWarning) {
     const ProgramRun run = Stack({}, {"bands.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("warning: " + dir / "bands.tif" + ": the source has 6 bands: band 1 was exported"));
+    EXPECT_THAT(run.errors,
+                HasSubstr("warning: " + dir / "bands.tif" + ": the source has 6 bands: band 1 was exported"));
     ExpectGdalsWarp("bands", Translated("bands.tif", {"-b", "1"}, "b1.vrt"), "bilinear", {}, int16NoData);
 }
 
@@ -169,7 +171,8 @@ TEST_F(StackValuesTest, AllBandsWarpsEachBandOntoTheGrid) {
 
 TEST_F(StackValuesTest, ACategoricalSourceIsMovedNotBlended) {
     WriteRaster(dir / "elevation.tif", MixedSources().front().recipe);
-    const ProgramRun run = Stack({"-r", "bilinear", "--categorical", dir / "classes.tif"}, {"elevation.tif", "classes.tif"});
+    const ProgramRun run =
+        Stack({"-r", "bilinear", "--categorical", dir / "classes.tif"}, {"elevation.tif", "classes.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_THAT(run.errors, HasSubstr("written (nearest) " + dir / "stack/classes.asc"));
     EXPECT_THAT(run.errors, HasSubstr("written (bilinear) " + dir / "stack/elevation.asc"));
@@ -215,8 +218,8 @@ TEST_F(StackValuesTest, TheTemplatesNoDataCellsAreNoDataInEveryOutput) {
 TEST_F(StackValuesTest, AMaskOnASingleExportOntoATemplate) {
     WriteRaster(dir / "template.tif", TemplateWithHoles());
     std::filesystem::create_directory(dir / "stack");
-    const ProgramRun run = RunGridExport({"--like", dir / "template.tif", "--mask", "--nodata", "-1",
-                                          dir / "classes.tif", dir / "stack/classes.asc"});
+    const ProgramRun run = RunGridExport(
+        {"--like", dir / "template.tif", "--mask", "--nodata", "-1", dir / "classes.tif", dir / "stack/classes.asc"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     ExpectGdalsWarp("classes", dir / "classes.tif", "bilinear", {"-dstnodata", "-1"}, -1.0, InTheHole);
 }
@@ -225,7 +228,8 @@ TEST_F(StackValuesTest, ASourceThatCoversNoCellWarnsAndTheStackEnds) {
     WriteRaster(dir / "elsewhere.tif", Elsewhere());
     const ProgramRun run = Stack({}, {"classes.tif", "elsewhere.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("warning: " + dir / "elsewhere.tif" + ": no cell of the template's grid holds data"));
+    EXPECT_THAT(run.errors,
+                HasSubstr("warning: " + dir / "elsewhere.tif" + ": no cell of the template's grid holds data"));
     EXPECT_THAT(run.errors, Not(HasSubstr("classes.tif: no cell")));
     const RasterContent far = ReadAsciiGrid(dir / "stack/elsewhere.asc");
     for (const double cell : far.cells) {

@@ -87,9 +87,9 @@ TEST_F(SourceViewTest, OnlyTheBandNamedIsWarped) {
     const kesto::engine::DatasetPtr warped(GDALOpen(copy->Path().c_str(), GA_ReadOnly));
     EXPECT_EQ(GDALGetRasterCount(warped.get()), 1);
     std::vector<float> cells(std::size_t{8} * 5);
-    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(warped.get(), 1), GF_Read, 0, 0, 8, 5, cells.data(), 8, 5, GDT_Float32,
-                           0, 0),
-              CE_None);
+    ASSERT_EQ(
+        GDALRasterIO(GDALGetRasterBand(warped.get(), 1), GF_Read, 0, 0, 8, 5, cells.data(), 8, 5, GDT_Float32, 0, 0),
+        CE_None);
     EXPECT_THAT(cells, ElementsAreArray(BandCells(23)));
 }
 
@@ -125,8 +125,8 @@ TEST_F(SourceViewTest, PackedValuesAreUnpackedAndTheirNoDataCellsTakeTheViewsVal
     EXPECT_EQ(noData, -9999.0F);
     std::vector<float> cells(12);
     layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, 2, 0, 3, cells.data());
-    EXPECT_THAT(cells, ElementsAreArray({-9999.0F, 9.5F, 10.0F, 10.5F, 11.0F, 11.5F, 12.0F, 12.5F, 13.0F, 13.5F,
-                                         14.0F, 14.5F}));
+    EXPECT_THAT(cells, ElementsAreArray(
+                           {-9999.0F, 9.5F, 10.0F, 10.5F, 11.0F, 11.5F, 12.0F, 12.5F, 13.0F, 13.5F, 14.0F, 14.5F}));
 }
 
 // Each thread reads the file through the view of its scope, whichever view of the file came last.

@@ -31,10 +31,10 @@ BandVerdict JudgeBandChoice(const SourceBands& bands, int band, bool unscale) {
                                                  "band as a grid of its own)"});
     }
     if (!unscale && (bands.scale != 1.0 || bands.offset != 0.0)) {
-        verdict.warnings.push_back(
-            {"packed", "band " + std::to_string(band == 0 ? 1 : band) + " holds packed values (scale " +
-                           Number(bands.scale) + ", offset " + Number(bands.offset) +
-                           "): they were written as stored; --unscale writes them unpacked"});
+        verdict.warnings.push_back({"packed", "band " + std::to_string(band == 0 ? 1 : band) +
+                                                  " holds packed values (scale " + Number(bands.scale) + ", offset " +
+                                                  Number(bands.offset) +
+                                                  "): they were written as stored; --unscale writes them unpacked"});
     }
     return verdict;
 }

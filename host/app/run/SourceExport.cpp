@@ -39,10 +39,9 @@ std::optional<unsigned> Compatibility(const TargetSystem& target, const std::str
         geographic.getCoorSysType() == -1) {
         return std::nullopt;
     }
-    return ReprojectionNet::Compatibility(ReprojectionNet::CoorSysToU(target.coorSys.get()),
-                                          ReprojectionNet::ProjectionToU(target.projection.get()),
-                                          reinterpret_cast<std::intptr_t>(&geographic),
-                                          reinterpret_cast<std::intptr_t>(&projected));
+    return ReprojectionNet::Compatibility(
+        ReprojectionNet::CoorSysToU(target.coorSys.get()), ReprojectionNet::ProjectionToU(target.projection.get()),
+        reinterpret_cast<std::intptr_t>(&geographic), reinterpret_cast<std::intptr_t>(&projected));
 }
 
 // Whether the exporter will reproject to `target`.
@@ -72,11 +71,10 @@ SourceViewSettings ViewOf(const SourceEntry& entry, const SourceSettings& settin
 
 // The resampling onto the template: nearest neighbour for a grid of classes, whose codes must not be blended.
 std::optional<Resampling> ResamplingOf(const std::string& source, const SourceSettings& settings) {
-    const bool classes = std::any_of(settings.categorical.begin(), settings.categorical.end(),
-                                     [&](const std::string& named) {
-                                         return named == source ||
-                                                Platform::IsSameFile(Utf8ToUtf16(named), Utf8ToUtf16(source));
-                                     });
+    const bool classes =
+        std::any_of(settings.categorical.begin(), settings.categorical.end(), [&](const std::string& named) {
+            return named == source || Platform::IsSameFile(Utf8ToUtf16(named), Utf8ToUtf16(source));
+        });
     return classes ? std::optional<Resampling>(Resampling::nearest) : settings.resampling;
 }
 
@@ -265,8 +263,8 @@ private:
         m_source.SetStage("warp");
         const std::string folder = std::filesystem::path(m_source.m_outputs.Grid()).parent_path().string();
         m_copy = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid,
-                                  ResamplingOf(m_source.m_entry.source, m_settings),
-                                  folder.empty() ? "." : folder, [this](double done) {
+                                  ResamplingOf(m_source.m_entry.source, m_settings), folder.empty() ? "." : folder,
+                                  [this](double done) {
                                       m_source.SetStage("warp", done * 100.0);
                                       return !m_settings.cancel->Requested();
                                   });

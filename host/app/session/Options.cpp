@@ -251,8 +251,9 @@ Options:
   -r, --resampling R    nearest, bilinear or cubic (default: nearest for byte and colour grids, bilinear
                         for the others)
       --mask            the template's no-data cells are no-data in every output too (with --like)
-      --categorical SOURCE  resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose
-                        codes must not be blended (repeatable; with --like)
+      --categorical SOURCE
+                        resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose codes
+                        must not be blended (repeatable; with --like)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)

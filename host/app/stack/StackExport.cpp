@@ -281,8 +281,8 @@ Outcome Run::Go() {
     for (SourceEntry& entry : Plan(m_job)) {
         m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
     }
-    const unsigned workers =
-        static_cast<unsigned>(std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), FileStarts(m_sources).size() - 1));
+    const unsigned workers = static_cast<unsigned>(
+        std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), FileStarts(m_sources).size() - 1));
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {

@@ -139,9 +139,8 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewS
     const int height = GDALGetRasterYSize(file);
     if (unscale || settings.noData) {
         // The cells that hold the band's own no-data value are not copied: they keep the view's.
-        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width,
-                            height, unscale ? offset : 0.0, unscale ? scale : 1.0,
-                            sourceNoData.value_or(VRT_NODATA_UNSET));
+        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
+                            unscale ? offset : 0.0, unscale ? scale : 1.0, sourceNoData.value_or(VRT_NODATA_UNSET));
     } else {
         VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
                            nullptr, VRT_NODATA_UNSET);
