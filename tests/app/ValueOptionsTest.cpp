@@ -77,6 +77,7 @@ struct ChoiceCase {
     SourceBands bands;
     int band;
     bool unscale;
+    bool noData;
     const char* refusal;  // empty: none
     std::vector<std::string> warnings;
     const char* says;
@@ -88,19 +89,43 @@ TEST(BandChoice, TellsWhatTheChoiceOfABandMeans) {
     const SourceBands packed{1, false, 0.01, 273.15};
     const SourceBands offsetOnly{2, false, 1.0, -100.0};
     const ChoiceCase cases[] = {
-        {"OneOfSix", six, 0, false, "", {"bands"}, "the source has 6 bands: band 1 was exported (-b N exports band N"},
-        {"BandNamed", six, 6, false, "", {}, ""},
-        {"BandBeyond", six, 7, false, "the source has 6 bands: there is no band 7", {}, ""},
-        {"BandOfAOneBandSource", packed, 2, true, "the source has 1 band: there is no band 2", {}, ""},
-        {"ColourImage", colour, 0, false, "", {}, ""},
-        {"Packed", packed, 0, false, "", {"packed"}, "band 1 holds packed values (scale 0.01, offset 273.15)"},
-        {"PackedUnpacked", packed, 1, true, "", {}, ""},
-        {"AnOffsetAlone", offsetOnly, 2, false, "", {"packed"}, "band 2 holds packed values (scale 1, offset -100)"},
-        {"BothWarnings", offsetOnly, 0, false, "", {"bands", "packed"}, "has 2 bands"},
+        {"OneOfSix",
+         six,
+         0,
+         false,
+         false,
+         "",
+         {"bands"},
+         "the source has 6 bands: band 1 was exported (-b N exports band N"},
+        {"BandNamed", six, 6, false, false, "", {}, ""},
+        {"BandBeyond", six, 7, false, false, "the source has 6 bands: there is no band 7", {}, ""},
+        {"BandOfAOneBandSource", packed, 2, true, false, "the source has 1 band: there is no band 2", {}, ""},
+        {"ColourImage", colour, 0, false, false, "", {}, ""},
+        {"Packed", packed, 0, false, false, "", {"packed"}, "band 1 holds packed values (scale 0.01, offset 273.15)"},
+        {"PackedUnpacked", packed, 1, true, false, "", {}, ""},
+        {"AnOffsetAlone",
+         offsetOnly,
+         2,
+         false,
+         false,
+         "",
+         {"packed"},
+         "band 2 holds packed values (scale 1, offset -100)"},
+        {"ANoDataValueOfAColourImage",
+         colour,
+         0,
+         false,
+         true,
+         "the source is a colour image, written as grey values whose no-data value is 0: --nodata cannot apply "
+         "(-b N exports one of its bands)",
+         {},
+         ""},
+        {"ANoDataValueOfABandOfAColourImage", colour, 1, false, true, "", {}, ""},
+        {"BothWarnings", offsetOnly, 0, false, false, "", {"bands", "packed"}, "has 2 bands"},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const gridexport::BandVerdict verdict = gridexport::JudgeBandChoice(c.bands, c.band, c.unscale);
+        const gridexport::BandVerdict verdict = gridexport::JudgeBandChoice(c.bands, c.band, c.unscale, c.noData);
         EXPECT_EQ(verdict.refusal.value_or(""), c.refusal);
         std::vector<std::string> ids;
         for (const auto& warning : verdict.warnings) {

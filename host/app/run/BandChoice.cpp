@@ -19,10 +19,16 @@ std::string Bands(int count) { return std::to_string(count) + (count == 1 ? " ba
 
 }  // namespace
 
-BandVerdict JudgeBandChoice(const SourceBands& bands, int band, bool unscale) {
+BandVerdict JudgeBandChoice(const SourceBands& bands, int band, bool unscale, bool noData) {
     BandVerdict verdict;
     if (band > bands.count) {
         verdict.refusal = "the source has " + Bands(bands.count) + ": there is no band " + std::to_string(band);
+        return verdict;
+    }
+    if (band == 0 && bands.colourImage && noData) {
+        verdict.refusal =
+            "the source is a colour image, written as grey values whose no-data value is 0: --nodata cannot apply "
+            "(-b N exports one of its bands)";
         return verdict;
     }
     if (band == 0 && bands.count > 1 && !bands.colourImage) {

@@ -225,7 +225,7 @@ private:
             // Not a raster: the layer's opening names what is wrong.
             return true;
         }
-        BandVerdict verdict = JudgeBandChoice(*bands, m_view.band, m_view.unscale);
+        BandVerdict verdict = JudgeBandChoice(*bands, m_view.band, m_view.unscale, m_view.noData.has_value());
         if (verdict.refusal) {
             m_source.Finish(SourceStatus::refused, *verdict.refusal);
             return false;

@@ -176,7 +176,8 @@ void GdalRasterMap::OpenMask() {
     if (mask.empty()) {
         return;
     }
-    m_mask = OpenSourceDataset(mask);
+    // The template's own cells, whatever view the program reads it with as a source.
+    m_mask = OpenFileDataset(mask);
     const GridGeometry& geometry = m_raster.Geometry();
     if (!m_mask || GDALGetRasterXSize(m_mask.get()) != static_cast<int>(geometry.width) ||
         GDALGetRasterYSize(m_mask.get()) != static_cast<int>(geometry.height)) {

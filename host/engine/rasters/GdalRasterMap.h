@@ -42,7 +42,8 @@ private:
     mutable WideCells m_wideCells;
     mutable WindowNarrowings m_narrowings;
     DatasetPtr m_reader;  // null until the first LoadRect, and when the file no longer opens
-    // The raster whose no-data cells are no-data cells of this one (see MaskOf); opened with the reader.
+    // The raster whose no-data cells (of its band 1) are no-data cells of this one (see MaskOf); opened with the
+    // reader.
     DatasetPtr m_mask;
     std::unique_ptr<BandReadAhead> m_readAhead;  // last: its thread ends before the handle and the scratch go
 };

@@ -232,13 +232,14 @@ std::uint64_t ViewIdOf(GDALDatasetH dataset) {
 
 }  // namespace
 
+DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers, const char* const* options) {
+    const GdalErrorCapture quiet;
+    return DatasetPtr(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
+}
+
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers, const char* const* options,
                              GDALDatasetH like) {
-    DatasetPtr file;
-    {
-        const GdalErrorCapture quiet;
-        file.reset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
-    }
+    DatasetPtr file = OpenFileDataset(path, drivers, options);
     if (!file || GDALGetRasterCount(file.get()) < 1) {
         return file;
     }
@@ -287,11 +288,7 @@ SourceViewScope::~SourceViewScope() { kesto::engine::scopedView = m_outer; }
 
 std::optional<SourceBands> ReadSourceBands(const std::string& path, int band) {
     using namespace kesto::engine;
-    DatasetPtr file;
-    {
-        const GdalErrorCapture quiet;
-        file.reset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    }
+    const DatasetPtr file = OpenFileDataset(path);
     if (!file || GDALGetRasterCount(file.get()) < 1) {
         return std::nullopt;
     }

@@ -17,6 +17,10 @@ namespace kesto::engine {
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers = nullptr,
                              const char* const* options = nullptr, GDALDatasetH like = nullptr);
 
+// Opens the file at `path` read-only as a raster as it is, through no view; null when GDAL cannot.
+DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers = nullptr,
+                           const char* const* options = nullptr);
+
 // The driver of the file behind a dataset that OpenSourceDataset opened (not that of its virtual raster).
 GDALDriverH FileDriverOf(GDALDatasetH dataset);
 
