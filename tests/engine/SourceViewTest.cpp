@@ -129,6 +129,18 @@ TEST_F(SourceViewTest, PackedValuesAreUnpackedAndTheirNoDataCellsTakeTheViewsVal
                            {-9999.0F, 9.5F, 10.0F, 10.5F, 11.0F, 11.5F, 12.0F, 12.5F, 13.0F, 13.5F, 14.0F, 14.5F}));
 }
 
+TEST_F(SourceViewTest, SignedBytesAreNotGivenAnotherNoDataValue) {
+    TestRaster bytes = Counting(4, 3, GDT_Byte);
+    bytes.creationOptions = {"PIXELTYPE=SIGNEDBYTE"};
+    const std::string path = dir / "signed.tif";
+    WriteRaster(path, bytes);
+    SourceViewSettings settings;
+    settings.noData = -1.0;
+    const SourceView view(path, settings);
+    EXPECT_THAT(FailureText([&] { engine->DataType(Utf8ToUtf16(path)); }),
+                ::testing::HasSubstr("holds signed bytes, which GDAL cannot unpack or give another no-data value"));
+}
+
 // Each thread reads the file through the view of its scope, whichever view of the file came last.
 TEST_F(SourceViewTest, ConcurrentViewsOfOneFileReadTheirOwnBands) {
     const std::string path = dir / "bands.tif";

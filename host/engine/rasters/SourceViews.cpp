@@ -120,13 +120,19 @@ std::optional<double> DeclaredNoData(GDALRasterBandH band) {
     return declared != 0 ? std::optional<double>(value) : std::nullopt;
 }
 
-// Band `number` of `file` as band `index` of `view`, read as `settings` say.
+// Band `number` of `file` as the next band of `view`, read as `settings` say. Raises when the settings would
+// change the values of signed bytes, which GDAL 3.6 reads as unsigned ones wherever it converts them.
 void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewSettings& settings) {
     GDALRasterBandH source = GDALGetRasterBand(file, number);
     GDALDataType type = GDALGetRasterDataType(source);
     const double scale = GDALGetRasterScale(source, nullptr);
     const double offset = GDALGetRasterOffset(source, nullptr);
     const bool unscale = settings.unscale && (scale != 1.0 || offset != 0.0);
+    const char* pixelType = type == GDT_Byte ? GDALGetMetadataItem(source, "PIXELTYPE", "IMAGE_STRUCTURE") : nullptr;
+    if (pixelType != nullptr && EQUAL(pixelType, "SIGNEDBYTE") && (unscale || settings.noData)) {
+        RaiseFailure("The raster " + Quoted(GDALGetDescription(file)) +
+                     " holds signed bytes, which GDAL cannot unpack or give another no-data value");
+    }
     const std::optional<double> sourceNoData = DeclaredNoData(source);
     // Unpacked values keep the stored no-data value, as GDAL's -unscale does: its unpacked value could be data.
     const std::optional<double> noData = settings.noData ? settings.noData : sourceNoData;
@@ -154,10 +160,8 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewS
     if (GDALColorTableH colours = GDALGetRasterColorTable(source)) {
         GDALSetRasterColorTable(band, colours);
     }
-    if (type == GDT_Byte) {
-        if (const char* pixelType = GDALGetMetadataItem(source, "PIXELTYPE", "IMAGE_STRUCTURE")) {
-            GDALSetMetadataItem(band, "PIXELTYPE", pixelType, "IMAGE_STRUCTURE");
-        }
+    if (pixelType != nullptr) {
+        GDALSetMetadataItem(band, "PIXELTYPE", pixelType, "IMAGE_STRUCTURE");
     }
 }
 
