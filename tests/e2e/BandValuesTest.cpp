@@ -205,9 +205,13 @@ TEST(BandChoiceTest, ABandThatIsNotThereIsRefusedAndNothingIsWritten) {
 TEST(BandChoiceTest, AllBandsWritesEachBandAsAGridOfItsOwn) {
     const fakes::TempDir dir;
     WriteRaster(dir / "source.tif", SixBands());
-    const ProgramRun run = RunGridExport({"--all-bands", dir / "source.tif", dir / "out.asc"});
+    const ProgramRun run =
+        RunGridExport({"--porcelain", "--all-bands", dir / "source.tif", dir / "out.asc"}, Input::pipe);
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_THAT(run.errors, HasSubstr("6 of 6 grids written"));
+    // The path field of a progress line names the file alone.
+    EXPECT_THAT(run.output, HasSubstr("\nsource 6 written " + dir / "source.tif" + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("\nfile " + dir / "out_b6.asc" + "\n"));
     const DatasetPtr source(GDALOpen((dir / "source.tif").c_str(), GA_ReadOnly));
     for (int band = 1; band <= 6; ++band) {
         SCOPED_TRACE(band);

@@ -303,7 +303,7 @@ Outcome Run::Go() {
             const SourceExport& source = *m_sources[index];
             if (Many()) {
                 m_reporter.SourceFinished(
-                    {index + 1, StatusWord(source.Status()), source.Entry().Label(), source.Reason()});
+                    {index + 1, StatusWord(source.Status()), source.Entry().source, source.Reason()});
             }
         });
     }
