@@ -7,9 +7,10 @@
 
 namespace {
 
-// Finished buffers kept to be given back: a caller that submits in a steady stream gets one back every time, and
-// any further ones go back to the system.
-constexpr std::size_t mostFinished = 2;
+// Finished buffers kept to be given back. Each Submit gives one back when there is one, so they are about as many
+// as may wait, and a caller that keeps submitting never allocates anew; this only guards against a caller that
+// drops what it gets.
+constexpr std::size_t mostFinished = 32;
 
 }  // namespace
 

@@ -37,7 +37,7 @@ private:
     const int m_fd;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<Queued> m_queue;  // the front one is being written
+    std::deque<Queued> m_queue;                 // the front one is being written
     std::vector<std::vector<char>> m_finished;  // written, to be given back
     bool m_stop = false;
     int m_error = 0;

@@ -58,9 +58,9 @@ private:
     const unsigned m_threadCount;
 
     std::mutex m_lock;
-    std::condition_variable_any m_work;  // the threads wait here for a chunk
+    std::condition_variable_any m_work;   // the threads wait here for a chunk
     std::condition_variable m_formatted;  // the writing thread waits here for the next chunk in order
-    std::vector<Slot> m_slots;  // chunk i is formatted in slot i % size
+    std::vector<Slot> m_slots;            // chunk i is formatted in slot i % size
     // The band being written, and the next of its chunks that a thread takes.
     const float* m_values = nullptr;
     std::uint32_t m_rows = 0;

@@ -50,7 +50,9 @@ char* AppendValues(const float* values, std::uint32_t count, const NoValueText& 
 
 }  // namespace
 
-void DataLineWriter::Write(TextFile& file, const float* values) { file.EndLine(Append(values, file.BeginLine(m_capacity))); }
+void DataLineWriter::Write(TextFile& file, const float* values) {
+    file.EndLine(Append(values, file.BeginLine(m_capacity)));
+}
 
 char* DataLineWriter::Append(const float* values, char* out) const noexcept {
     return m_slowNoValue ? AppendValues<true>(values, m_ncols, m_noValue, out)
