@@ -20,11 +20,12 @@ std::size_t LineRoom(const DataLineWriter& lines) { return lines.Capacity() + 2;
 
 unsigned FormattingThreads() { return std::clamp(Platform::AvailableCores(), 1U, mostFormattingThreads); }
 
-BandFormatter::BandFormatter(const DataLineWriter& lines, std::uint32_t ncols, unsigned threads)
+BandFormatter::BandFormatter(const DataLineWriter& lines, std::uint32_t ncols, const FormattingPlan& plan)
     : m_lines(lines),
       m_ncols(ncols),
-      m_rowsPerChunk(static_cast<std::uint32_t>(std::clamp<std::size_t>(chunkRoom / LineRoom(lines), 1, UINT32_MAX))),
-      m_threadCount(std::max(threads, 1U)),
+      m_rowsPerChunk(
+          static_cast<std::uint32_t>(std::clamp<std::size_t>(plan.chunkRoom / LineRoom(lines), 1, UINT32_MAX))),
+      m_threadCount(std::max(plan.threads, 1U)),
       m_slots(m_threadCount + spareSlots) {}
 
 void BandFormatter::Start() {

@@ -14,19 +14,27 @@
 
 namespace KESTO::Solvers {
 
+// Threads that format a band: one per core this process may use, up to four; beyond that the grid file's writer
+// and the decoding of the source set the pace.
+unsigned FormattingThreads();
+
+// How the lines of a band are formatted: on how many threads (at least 1), in chunks of rows planned for how many
+// bytes (a row that needs more makes a chunk of its own).
+struct FormattingPlan {
+    unsigned threads = FormattingThreads();
+    std::size_t chunkRoom = std::size_t{2} << 20;
+};
+
 // Formats the data lines of a band on threads of its own, a chunk of rows each, and writes the chunks to the grid
 // file in row order, so that the file's writer writes one chunk while the threads format the next ones. The text
-// in hand is bounded, however many rows a band has: a fixed number of chunks of about chunkRoom bytes each, and as
-// many more waiting in the file.
+// in hand is bounded, however many rows a band has: a fixed number of chunks, and as many more waiting in the file.
 class BandFormatter {
 public:
-    // The room a chunk's rows are planned for; a row that needs more makes a chunk of its own.
-    static constexpr std::size_t chunkRoom = std::size_t{2} << 20;
     // Chunks that wait in the grid file for its writer, beside the one being written.
     static constexpr std::size_t chunksInFile = 8;
 
-    // Formats with `lines`, on `threads` threads (at least 1), started by the first Write.
-    BandFormatter(const DataLineWriter& lines, std::uint32_t ncols, unsigned threads);
+    // Formats with `lines` as `plan` says, on threads started by the first Write.
+    BandFormatter(const DataLineWriter& lines, std::uint32_t ncols, const FormattingPlan& plan);
     BandFormatter(const BandFormatter&) = delete;
     BandFormatter& operator=(const BandFormatter&) = delete;
     // Stops the threads and joins them.
@@ -68,9 +76,5 @@ private:
     std::size_t m_nextChunk = 0;
     std::vector<std::jthread> m_threads;  // last: stopped and joined before the members they use go
 };
-
-// Threads that format a band: one per core this process may use, up to four; beyond that the grid file's writer
-// and the decoding of the source set the pace.
-unsigned FormattingThreads();
 
 }  // namespace KESTO::Solvers

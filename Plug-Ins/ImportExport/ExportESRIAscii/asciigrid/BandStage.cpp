@@ -32,7 +32,7 @@ ZeroedBuffer Allocate(std::size_t count, std::size_t size) {
 }  // namespace
 
 BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-                     unsigned threads)
+                     const FormattingPlan& plan)
     : m_map(map),
       m_width(geometry.width),
       m_ncols(geometry.ncols),
@@ -85,7 +85,7 @@ BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geom
         throw VLIncorrectFileFormatException();
     }
     m_lines.emplace(m_ncols, m_noValue);
-    m_formatter.emplace(*m_lines, m_ncols, threads);
+    m_formatter.emplace(*m_lines, m_ncols, plan);
 }
 
 void BandStage::WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t rows) {

@@ -24,9 +24,9 @@ public:
     // buffer (the band buffer serves for floats that are not resampled) and fetches the no-data value. Raises
     // VLIncorrectFileFormatException when a band cannot be held: sizes that overflow or cannot be allocated, a
     // cell size that does not fit the kind, a grid with rows but no columns. `tileHeight` is at least 1; the data
-    // lines are formatted on `threads` threads.
+    // lines are formatted as `plan` says.
     BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-              unsigned threads = FormattingThreads());
+              const FormattingPlan& plan = {});
 
     bool Supported() const noexcept { return m_supported; }
     float NoValue() const noexcept { return m_noValue; }

@@ -50,7 +50,7 @@ char* AppendValues(const float* values, std::uint32_t count, const NoValueText& 
 
 }  // namespace
 
-void DataLineWriter::Write(TextFile& file, const float* values) {
+void DataLineWriter::Write(TextFile& file, const float* values) const {
     file.EndLine(Append(values, file.BeginLine(m_capacity)));
 }
 
