@@ -87,7 +87,7 @@ BENCHMARK(FormatCellUniformBits);
 
 enum class Path { floats, bytes, rgba, resampledFloats };
 
-// One band of benchRows rows per iteration through the band stage.
+// One band of benchRows rows per iteration through the band stage, formatted on state.range(0) threads.
 void Band(benchmark::State& state, Path path) {
     bench::BenchGrid grid;
     bench::BenchRaster& raster = grid.api.raster;
@@ -124,17 +124,18 @@ void Band(benchmark::State& state, Path path) {
             break;
     }
     const KESTO::Solvers::GridGeometry geometry = KESTO::Solvers::ReadGridGeometry(grid);
-    KESTO::Solvers::BandStage stage(grid, raster, geometry, benchRows);
+    KESTO::Solvers::BandStage stage(grid, raster, geometry, benchRows,
+                                    {static_cast<unsigned>(state.range(0)), std::size_t{2} << 20});
     auto sink = TextFile::OpenForWriting(u"/dev/null");
     for (auto _ : state) {
         stage.WriteBand(*sink, 0, benchRows);
     }
     TimePerCell(state, std::size_t{geometry.ncols} * benchRows);
 }
-BENCHMARK_CAPTURE(Band, Float, Path::floats);
-BENCHMARK_CAPTURE(Band, Byte, Path::bytes);
-BENCHMARK_CAPTURE(Band, Rgba, Path::rgba);
-BENCHMARK_CAPTURE(Band, ResampledFloat, Path::resampledFloats);
+BENCHMARK_CAPTURE(Band, Float, Path::floats)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+BENCHMARK_CAPTURE(Band, Byte, Path::bytes)->Arg(1)->UseRealTime();
+BENCHMARK_CAPTURE(Band, Rgba, Path::rgba)->Arg(1)->UseRealTime();
+BENCHMARK_CAPTURE(Band, ResampledFloat, Path::resampledFloats)->Arg(1)->UseRealTime();
 
 }  // namespace
 
