@@ -41,6 +41,7 @@ BackgroundWriter::~BackgroundWriter() {
     m_thread.join();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a byte count and a buffer count
 int BackgroundWriter::Submit(std::vector<char>& buffer, std::size_t size, std::size_t inHand) {
     const std::size_t limit = std::max<std::size_t>(inHand, 1);
     std::unique_lock lock(m_lock);

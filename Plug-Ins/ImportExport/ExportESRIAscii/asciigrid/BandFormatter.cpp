@@ -129,6 +129,7 @@ void BandFormatter::Run(const std::stop_token& stop) {
     }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two ends of a range of rows
 void BandFormatter::Format(Slot& slot, const float* values, std::uint32_t firstRow, std::uint32_t endRow) const {
     const std::size_t room = LineRoom(m_lines);
     slot.used = 0;
