@@ -59,6 +59,24 @@ TEST(ProgressLines, WritesEachEventAsOneLine) {
               "end cancelled 130 cancelled; no output file was kept\n");
 }
 
+TEST(ProgressLines, WritesTheEventsOfAStack) {
+    CaughtLines out;
+    {
+        ProgressLines lines(out.File(), nullptr);
+        lines.SourceFinished({1, "written", "/data/dem.tif", ""});
+        lines.SourceFinished({2, "failed", "/data/land cover.tif", "cannot write /out/land cover.asc:\nfull"});
+        lines.GridChecked(true, "the 1 headers describe one grid");
+        lines.GridChecked(false, "the headers describe different grids:\nb.asc: ...");
+    }
+    EXPECT_EQ(out.Text(),
+              "gridexport-progress 1\n"
+              "source 1 written /data/dem.tif\n"
+              "source 2 failed /data/land cover.tif\n"
+              "reason 2 cannot write /out/land cover.asc: full\n"
+              "gridcheck one-grid the 1 headers describe one grid\n"
+              "gridcheck different the headers describe different grids: b.asc: ...\n");
+}
+
 TEST(ProgressLines, WritesProgressWhenTheWholePercentChanges) {
     CaughtLines out;
     {

@@ -34,6 +34,29 @@ TEST(StackPlan, EachSourceIsWrittenUnderItsStem) {
     EXPECT_EQ(entries[2].grid, "out/slope.asc");
 }
 
+TEST(StackPlan, ASubdatasetIsNamedAfterItsFileAndItsVariable) {
+    const struct {
+        const char* source;
+        const char* stem;
+    } cases[] = {
+        {"NETCDF:\"data/sub.nc\":u", "sub_u"},
+        {"NETCDF:\"data/sub.nc\":v", "sub_v"},
+        {"NETCDF:data/sub.nc:u", "sub_u"},
+        {"HDF5:\"f.h5\"://group/temp", "f_temp"},
+        {"GPKG:/data/land.gpkg:cover", "land_cover"},
+        {"/vsizip/archive.zip/dem.tif", "dem"},
+        {"C:dem.tif", "C:dem"},
+        {"plain/dem.tif", "dem"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(gridexport::OutputStem(each.source), each.stem) << each.source;
+    }
+    const auto entries = gridexport::PlanStack({"NETCDF:\"sub.nc\":u", "NETCDF:\"sub.nc\":v"}, "out", "t.asc");
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].grid, "out/sub_u.asc");
+    EXPECT_EQ(entries[1].grid, "out/sub_v.asc");
+}
+
 TEST(StackPlan, TwoSourcesWithOneStemAreRefused) {
     EXPECT_THAT(RefusalOf({"a/dem.tif", "b/dem.asc"}, "out", "t.asc"),
                 HasSubstr("the sources a/dem.tif and b/dem.asc would both be written to out/dem.asc"));

@@ -46,6 +46,17 @@ std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before,
     return added;
 }
 
+// Until the export has written `begun` bytes into new files of `folder`, while it still runs.
+void WaitUntilBegun(ChildProcess& child, const std::filesystem::path& folder,
+                    const std::map<std::string, std::uintmax_t>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (BytesAdded(before, Files(folder)) < begun) {
+        ASSERT_TRUE(child.Running()) << "the export ended before it could be interrupted: " << child.Errors();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 struct Interruption {
     const char* name;
     std::vector<std::string> options;
@@ -65,26 +76,28 @@ protected:
     fakes::TempDir dir;
 };
 
-TEST_P(CancellationTest, LeavesNoOutputFile) {
-    // 36 million cells take the export a while; the file stays small, as its blocks are never written.
+// 36 million cells take the export a while; the file stays small, as its blocks are never written.
+void WriteLargeSource(const std::string& path) {
     RasterRecipe large;
     large.width = 6000;
     large.height = 6000;
     large.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
     large.creationOptions = {"SPARSE_OK=TRUE", "TILED=YES"};
-    WriteRaster(dir / "large.tif", large);
+    WriteRaster(path, large);
+}
+
+// An earlier export of the same name stays as it was.
+TEST_P(CancellationTest, LeavesNoOutputFile) {
+    WriteLargeSource(dir / "large.tif");
     fakes::WriteFile(dir / "notes.txt", "not the export's");
+    fakes::WriteFile(dir / "large.asc", "an earlier export's grid");
+    fakes::WriteFile(dir / "large.prj", "an earlier export's system");
     const std::map<std::string, std::uintmax_t> before = Files(dir.path());
     std::vector<std::string> arguments = GetParam().options;
     arguments.insert(arguments.end(), {dir / "large.tif", dir / "large.asc"});
 
     const std::unique_ptr<ChildProcess> child = StartGridExport(arguments);
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (BytesAdded(before, Files(dir.path())) < begun) {
-        ASSERT_TRUE(child->Running()) << "the export ended before it could be interrupted: " << child->Errors();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, dir.path(), before));
     child->Signal(SIGINT);
     const std::optional<Ending> ending = child->Wait(patience);
 
@@ -93,6 +106,27 @@ TEST_P(CancellationTest, LeavesNoOutputFile) {
     EXPECT_THAT(child->Errors(), HasSubstr("cancelled"));
     EXPECT_EQ(Files(dir.path()), before);
     EXPECT_EQ(fakes::ReadFile(dir / "notes.txt"), "not the export's");
+    EXPECT_EQ(fakes::ReadFile(dir / "large.asc"), "an earlier export's grid");
+    EXPECT_EQ(fakes::ReadFile(dir / "large.prj"), "an earlier export's system");
+}
+
+// Killed outright mid-export, the program leaves at most hidden files of its own: the earlier grid under DEST's
+// name is whole.
+TEST(KilledExportTest, LeavesNoPartOfAGridUnderTheDestinationsName) {
+    const fakes::TempDir dir;
+    WriteLargeSource(dir / "large.tif");
+    fakes::WriteFile(dir / "large.asc", "an earlier export's grid");
+    const std::map<std::string, std::uintmax_t> before = Files(dir.path());
+
+    const std::unique_ptr<ChildProcess> child = StartGridExport({dir / "large.tif", dir / "large.asc"});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, dir.path(), before));
+    child->Signal(SIGKILL);
+    ASSERT_TRUE(child->Wait(patience)) << "the killed export did not end";
+
+    EXPECT_EQ(fakes::ReadFile(dir / "large.asc"), "an earlier export's grid");
+    for (const auto& [name, size] : Files(dir.path())) {
+        EXPECT_TRUE(before.count(name) == 1 || name.front() == '.') << name << " is not hidden";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, CancellationTest, ::testing::ValuesIn(interruptions),

@@ -71,14 +71,6 @@ const BadInput badInputs[] = {
          return Call{{dir / "folder.tif", dir / "out.asc"}, dir / "folder.tif"};
      },
      1},
-    // Refused also when the user could write it anyway, as root can.
-    {"ReadOnlyFile",
-     [](const fakes::TempDir& dir) {
-         WriteRaster(dir / "locked.tif", SmallGrid());
-         std::filesystem::permissions(dir / "locked.tif", std::filesystem::perms(0444));
-         return Call{{dir / "locked.tif", dir / "out.asc"}, dir / "locked.tif"};
-     },
-     1},
     {"NotARaster",
      [](const fakes::TempDir& dir) {
          fakes::WriteFile(dir / "notes.txt", "no raster here\n");

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>
@@ -58,7 +59,12 @@ TEST_P(StackCancellationTest, KeepsNoFileOfTheStack) {
     const std::optional<std::string> firstWritten = child->WaitForLine("source 1 ", patience);
     ASSERT_EQ(firstWritten, "source 1 written " + dir / "first.tif") << child->Errors();
     ASSERT_TRUE(child->Running()) << "the stack ended before it could be interrupted: " << child->Errors();
-    ASSERT_TRUE(std::filesystem::exists(dir / "stack/first.asc"));
+    // Written under a hidden name until the whole stack is kept.
+    ASSERT_FALSE(std::filesystem::exists(dir / "stack/first.asc"));
+    const std::set<std::string> hidden = Names(dir / "stack");
+    ASSERT_TRUE(std::any_of(hidden.begin(), hidden.end(), [](const std::string& name) {
+        return name.rfind(".first.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".asc";
+    })) << ::testing::PrintToString(hidden);
     if (GetParam().signal != 0) {
         child->Signal(GetParam().signal);
     } else {

@@ -141,6 +141,24 @@ TEST_F(StackTest, TheArcGISCheckReadsTheCulturesSeparator) {
                 HasSubstr(comma ? "cellsize      12,5\r\n" : "cellsize      12.5\r\n"));
 }
 
+// Every source takes the template's grid: one header-precision warning tells how many sources it concerns.
+TEST_F(StackTest, OneHeaderPrecisionWarningForTheStack) {
+    RasterRecipe degrees = StackTemplate();
+    degrees.srs = "EPSG:4326";
+    degrees.geoTransform = {15.123456789, 0.000123456789, 0.0, 48.987654321, 0.0, -0.000123456789};
+    WriteRaster(dir / "template.tif", degrees);
+    const ProgramRun run = RunGridExport(StackArguments({"--porcelain"}, dir / "stack"), Input::pipe);
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(run.output)) {
+        if (line.rfind("warning header-precision ", 0) == 0) {
+            warnings.push_back(line);
+        }
+    }
+    ASSERT_EQ(warnings.size(), 1U) << run.output;
+    EXPECT_THAT(warnings.front(), StartsWith("warning header-precision 4 sources of the stack: the header's six"));
+}
+
 TEST_F(StackTest, ConcurrentExportsWriteTheBytesOfOneByOneRuns) {
     const ProgramRun parallel = RunGridExport(StackArguments({"-j", "4"}, dir / "parallel"));
     ASSERT_EQ(parallel.ending, Exited(0)) << parallel.errors;
@@ -167,8 +185,7 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
 
     const ProgramRun run = RunGridExport(StackArguments({"--porcelain"}, dir / "stack"), Input::pipe);
     EXPECT_EQ(run.ending, Exited(1)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("notes.tif       refused: The source '" + dir / "notes.tif" +
-                                      "' is not a raster GDAL can open"));
+    EXPECT_THAT(run.errors, HasSubstr("notes.tif       refused: not a raster GDAL can open"));
     EXPECT_THAT(run.errors, HasSubstr("has no coordinate system"));
     EXPECT_THAT(run.errors,
                 HasSubstr("written (bilinear) " + dir / "stack/elevation.asc" + ", " + dir / "stack/elevation.prj"));
@@ -177,11 +194,11 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
 
     const std::vector<std::string> lines = Lines(run.output);
     EXPECT_THAT(lines, Contains("source 2 refused " + dir / "notes.tif"));
-    EXPECT_THAT(lines, Contains(StartsWith("reason 2 The source '" + dir / "notes.tif" + "' is not a raster")));
+    EXPECT_THAT(lines, Contains("reason 2 not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains("source 6 refused " + dir / "unplaced.tif"));
     EXPECT_THAT(lines, Contains("source 1 written " + dir / "elevation.tif"));
     EXPECT_THAT(lines, Contains("file " + dir / "stack/rainfall.prj"));
-    EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "notes.tif" + ": The source '")));
+    EXPECT_THAT(lines, Contains("warning source-refused " + dir / "notes.tif" + ": not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "unplaced.tif" + ": ")));
     EXPECT_EQ(lines.back(), "end failed 1 4 of 6 sources written");
     EXPECT_EQ(Names(dir / "stack").size(), 8U);

@@ -4,6 +4,7 @@
 #include "BandReadAhead.h"
 #include "EngineFixture.h"
 #include "GdalHandles.h"
+#include "HookedRaster.h"
 
 #include <cpl_conv.h>
 #include <gmock/gmock.h>
@@ -322,16 +323,72 @@ INSTANTIATE_TEST_SUITE_P(Decoding, ReadAheadThreadFailureTest, ::testing::Values
 
 using ReadAheadCancelTest = EngineTest;
 
-// A cancelled export stops asking for bands while the next one is being read, and releases the layer: its
-// thread ends before the handle it reads through closes, at whichever point of the read it is.
-TEST_F(ReadAheadCancelTest, ReleasingTheLayerDuringAReadAheadEndsIt) {
+int OpenDatasets() {
+    GDALDatasetH* datasets = nullptr;
+    int count = 0;
+    GDALGetOpenDatasets(&datasets, &count);
+    return count;
+}
+
+// A cancelled export stops asking for bands while the next one is being read, and releases the layer: the
+// layer waits for that read, then its thread ends and every handle it read through closes.
+TEST_F(ReadAheadCancelTest, ReleasingTheLayerDuringAReadAheadWaitsForTheReadAndClosesEverything) {
+    WriteHookedRaster(dir / "hooked.vrt", 20, 64, 16);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool released = false;
+    bool finished = false;
+    const HookedReads reads([&] {
+        if (std::this_thread::get_id() == caller) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        finished = true;
+    });
+    const int openBefore = OpenDatasets();
+    const std::uint64_t endedBefore = BandReadAhead::EndedDuringARead();
+
+    auto layer = Open(dir.u16("hooked.vrt"));
+    ASSERT_NE(layer, nullptr);
+    std::vector<float> band(20 * 16);
+    layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, 15, 0, 19, band.data());
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    }
+    std::thread release([&] { layer.reset(); });
+    // The layer is going while the read ahead is still held in the hook; it is let go only then.
+    while (BandReadAhead::EndedDuringARead() == endedBefore) {
+        std::this_thread::yield();
+    }
+    {
+        const std::scoped_lock lock(mutex);
+        EXPECT_FALSE(finished);
+        released = true;
+        changed.notify_all();
+    }
+    release.join();
+    EXPECT_EQ(BandReadAhead::EndedDuringARead(), endedBefore + 1);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(OpenDatasets(), openBefore);
+}
+
+// On a real compressed file, at whichever point of the read ahead (and of its decoding threads) the layer goes.
+TEST_F(ReadAheadCancelTest, ReleasingTheLayerAtAnyPointOfAReadAheadClosesEverything) {
     const std::u16string path = Make("tiled.tif", TiledTerrain(1));
+    const int openBefore = OpenDatasets();
     for (int attempt = 0; attempt < 20; ++attempt) {
         auto layer = Open(path);
         ASSERT_NE(layer, nullptr);
         std::vector<float> band(std::size_t{gridWidth} * bandRows);
         layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, bandRows - 1, 0, gridWidth - 1, band.data());
-        EXPECT_NO_THROW(layer.reset());
+        layer.reset();
+        EXPECT_EQ(OpenDatasets(), openBefore);
     }
 }
 

@@ -169,6 +169,104 @@ INSTANTIATE_TEST_SUITE_P(
         NarrowingCase{"UInt16", GDT_UInt16, {65535}, {}, {}, {}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A wide grid that is warped (reprojected, or put onto a template's grid) is read from its copy: the copy must
+// keep the cells wide, so that the narrowing to float is seen as it is for the grid read as it is.
+struct WarpedWideCase {
+    const char* name;
+    GDALDataType type;
+    double first;
+    std::optional<double> noData;
+};
+
+void PrintTo(const WarpedWideCase& value, std::ostream* out) { *out << value.name; }
+
+// What the engine observes of every cell of `path` and of the copies that its warps make of it onto the same
+// grid: a reprojection into its own system under another spelling, and a nearest-neighbour warp onto its own grid.
+class WarpedWideCellsTest : public EngineTest, public ::testing::WithParamInterface<WarpedWideCase> {
+protected:
+    ReadObservations ReadAll(const std::string& path, const std::string& countedFor) {
+        const auto layer = Open(Utf8ToUtf16(path));
+        EXPECT_NE(layer, nullptr) << path;
+        if (!layer) {
+            return {};
+        }
+        std::vector<float> cells(std::size_t{layer->GetWidth(0)} * layer->GetHeight(0));
+        layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, layer->GetHeight(0) - 1, 0, layer->GetWidth(0) - 1,
+                                                       cells.data());
+        return TakeReadObservations(countedFor);
+    }
+
+    ReadObservations ReadReprojected(const std::string& path) {
+        const auto layer = Open(Utf8ToUtf16(path));
+        const TargetSystem target = ParseTargetSystem("+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs");
+        std::intptr_t cancel = 0;
+        const std::intptr_t copy = engine->NewBridge()->Reproject(
+            reinterpret_cast<std::intptr_t>(static_cast<VLLayer*>(layer.get())), Utf8ToUtf16(dir.path().string()),
+            target.coorSys.get(), target.projection.get(), 1, cancel);
+        EXPECT_NE(copy, 0);
+        if (copy == 0) {
+            return {};
+        }
+        const std::unique_ptr<VLGridLayer> copyLayer(reinterpret_cast<VLGridLayer*>(copy));
+        const std::string copyPath = Utf16ToUtf8(copyLayer->getFileName());
+        ReadObservations observations = ReadAll(copyPath, path);
+        engine->DeleteLayerFiles(copyLayer->getFileName());
+        return observations;
+    }
+
+    ReadObservations ReadOntoItsOwnGrid(const std::string& path) {
+        const std::unique_ptr<WarpedCopy> copy =
+            WarpOntoTemplate(path, ReadGridTemplate(path), Resampling::nearest, dir.path().string(), {});
+        EXPECT_NE(copy, nullptr);
+        return copy ? ReadAll(copy->Path(), path) : ReadObservations{};
+    }
+};
+
+void ExpectSame(const ReadObservations& warped, const ReadObservations& read) {
+    EXPECT_TRUE(warped.read);
+    EXPECT_EQ(warped.cellType, read.cellType);
+    EXPECT_EQ(warped.changedCells, read.changedCells);
+    EXPECT_EQ(warped.changedToNoData, read.changedToNoData);
+    EXPECT_EQ(warped.largestChange, read.largestChange);
+    EXPECT_EQ(warped.width, read.width);
+    EXPECT_EQ(warped.height, read.height);
+    EXPECT_EQ(warped.west, read.west);
+    EXPECT_EQ(warped.south, read.south);
+    EXPECT_EQ(warped.cellX, read.cellX);
+    EXPECT_EQ(warped.cellY, read.cellY);
+}
+
+TEST_P(WarpedWideCellsTest, GiveTheObservationsOfTheGridReadAsItIs) {
+    const WarpedWideCase& c = GetParam();
+    TestRaster raster = Counting(8, 6, c.type, c.first);
+    raster.geoTransform = std::array<double, 6>{500000, 100, 0, 5000000, 0, -100};
+    raster.noData = c.noData;
+    if (c.noData) {
+        raster.values[0][5] = *c.noData;
+    }
+    const std::string path = dir / "wide.tif";
+    Make("wide.tif", raster);
+    const ReadObservations read = ReadAll(path, path);
+    ASSERT_GT(read.changedCells, 0U);
+    {
+        SCOPED_TRACE("reprojected");
+        ExpectSame(ReadReprojected(path), read);
+    }
+    {
+        SCOPED_TRACE("onto its own grid");
+        ExpectSame(ReadOntoItsOwnGrid(path), read);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WarpedWideCellsTest,
+                         ::testing::Values(WarpedWideCase{"UInt32", GDT_UInt32, 16777217.0, std::nullopt},
+                                           WarpedWideCase{"UInt32NoData", GDT_UInt32, 16777217.0, 4294967295.0},
+                                           WarpedWideCase{"UInt64", GDT_UInt64, 33554433.0, std::nullopt},
+                                           WarpedWideCase{"Int64", GDT_Int64, -16777300.0, std::nullopt},
+                                           WarpedWideCase{"Int32", GDT_Int32, 16777217.0, -1.0},
+                                           WarpedWideCase{"Float64", GDT_Float64, 16777216.1, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 using ObservationsTest = EngineTest;
 
 // The export reads a band in several windows; every window adds to the raster's observations.

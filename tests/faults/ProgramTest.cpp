@@ -34,31 +34,22 @@ protected:
     std::string before;
 };
 
-// The message says what is wrong with the destination, plainly and with the system's reason; the type of the
-// host exception comes only with -v.
-TEST_F(Program, GridFileOnAFullDevice) {
+// A grid file name that is a link (here to /dev/full) is replaced by the new file, never written through: the
+// device behind it is untouched, and the export succeeds.
+TEST_F(Program, AnOutputThatIsALinkIsReplacedNotWrittenThrough) {
     Write({});
     for (const char* dialect : {"arcview", "arcgis"}) {
         SCOPED_TRACE(dialect);
         std::filesystem::create_symlink("/dev/full", out / "grid.asc");
         const ProgramRun run = RunGridExport({"-q", "-f", dialect, source, out / "grid.asc"});
-        EXPECT_EQ(run.status, 1) << run.errors;
-        EXPECT_NE(run.errors.find("cannot write " + out / "grid.asc" + ": no space left on the device"),
-                  std::string::npos)
-            << run.errors;
-        EXPECT_EQ(run.errors.find("Exception"), std::string::npos) << run.errors;
-        // ExportLayer removes the link as the grid file it emptied; the program leaves a link to a device that
-        // the export did not change. Either way no projection file stays.
-        EXPECT_EQ(Names(out.path()),
-                  std::string(dialect) == "arcview" ? std::set<std::string>{} : std::set<std::string>{"grid.asc"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(std::filesystem::is_symlink(out / "grid.asc"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(out / "grid.asc"));
+        EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj"}));
         std::filesystem::remove(out / "grid.asc");
+        std::filesystem::remove(out / "grid.prj");
     }
-
-    std::filesystem::create_symlink("/dev/full", out / "grid.asc");
-    const ProgramRun verbose = RunGridExport({"-q", "-v", source, out / "grid.asc"});
-    EXPECT_NE(verbose.errors.find("no space left on the device"), std::string::npos) << verbose.errors;
-    EXPECT_NE(verbose.errors.find("VLIncorrectFileFormatException"), std::string::npos) << verbose.errors;
-    EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST_F(Program, AFolderThatDoesNotExist) {
@@ -124,9 +115,8 @@ TEST_F(Program, AVolumeTooSmallForTheEstimate) {
     EXPECT_EQ(Names(out / "volume"), std::set<std::string>{});
 }
 
-// 4096 float columns make bands of 256 rows (4 MiB); the band from row 1024 on lies past the cut. The ArcView
-// export runs ExportLayer, which removes the grid file; after a failed ArcGIS export the program does the same,
-// and after either the program removes the projection file that the export wrote.
+// 4096 float columns make bands of 256 rows (4 MiB); the band from row 1024 on lies past the cut. Either dialect
+// writes under hidden names, which go with the failure: the folder is left as it was.
 TEST_F(Program, ASourceCutShortInAMiddleBand) {
     constexpr int stripRows = 256;
     Write({.width = 4096, .height = 2304, .stripRows = stripRows, .compression = "DEFLATE", .cell = [](int, int row) {
@@ -135,19 +125,21 @@ TEST_F(Program, ASourceCutShortInAMiddleBand) {
     CutShort(source, StripOffset(source, 1024) + 16);
     before = fakes::ReadFile(source);
 
-    // The projection file of an earlier export is rewritten by this one, and then goes with it.
+    // The files of an earlier export stay as they were.
+    fakes::WriteFile(out / "grid.asc", "an earlier export's grid");
     fakes::WriteFile(out / "grid.prj", "an earlier export's");
     const ProgramRun arcView = RunGridExport({source, out / "grid.asc"});
     EXPECT_EQ(arcView.status, 1) << arcView.errors;
-    EXPECT_NE(arcView.errors.find("removed what the failed export had written: " + out / "grid.prj"), std::string::npos)
-        << arcView.errors;
     EXPECT_NE(arcView.errors.find("Reading rows 1024 to 1279"), std::string::npos) << arcView.errors;
-    EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+    EXPECT_EQ(arcView.errors.find(".gridexport"), std::string::npos) << "a hidden name shown: " << arcView.errors;
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj"}));
+    EXPECT_EQ(fakes::ReadFile(out / "grid.asc"), "an earlier export's grid");
+    EXPECT_EQ(fakes::ReadFile(out / "grid.prj"), "an earlier export's");
 
-    const ProgramRun arcGIS = RunGridExport({"-q", "-f", "arcgis", source, out / "grid.asc"});
+    const ProgramRun arcGIS = RunGridExport({"-q", "-f", "arcgis", source, out / "grid2.asc"});
     EXPECT_EQ(arcGIS.status, 1) << arcGIS.errors;
     EXPECT_NE(arcGIS.errors.find("failed"), std::string::npos) << arcGIS.errors;
-    EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj"}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // gridexport: drives the ESRI ASCII export module the way the GIS host does.
 #include "CancelRequest.h"
 #include "ErrorReport.h"
-#include "ExportRun.h"
 #include "InputCancel.h"
 #include "Options.h"
 #include "ProgramReporter.h"
 #include "Reporter.h"
 #include "Session.h"
+#include "StackCheck.h"
 #include "StackExport.h"
 #include "SystemCulture.h"
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 using gridexport::CancelRequest;
+using gridexport::CancelSignals;
 using gridexport::Options;
 using gridexport::Outcome;
 using gridexport::Reporter;
@@ -28,8 +29,7 @@ namespace {
 Outcome RunCommand(const Options& options, Reporter& reporter, CancelRequest& cancel) {
     try {
         const gridexport::Session session(gridexport::ChosenCulture(options.culture));
-        return options.like ? gridexport::RunStack(session, gridexport::StackJobOf(options), reporter, cancel)
-                            : gridexport::RunExport(session, gridexport::JobOf(options), reporter, cancel);
+        return gridexport::RunExport(session, gridexport::JobOf(options), reporter, cancel);
     } catch (const gridexport::UsageError& error) {
         return gridexport::Usage(error.message);
     } catch (...) {
@@ -41,16 +41,20 @@ Outcome RunCommand(const Options& options, Reporter& reporter, CancelRequest& ca
 
 int main(int argc, char** argv) {
     CancelRequest cancel;
-    const gridexport::CancelSignals signals(cancel);
+    CancelSignals signals(cancel);
+    const auto end = [&signals](Reporter& reporter, const Outcome& outcome) {
+        reporter.End(outcome);
+        std::fflush(nullptr);
+        signals.Ended(outcome.code);
+        return outcome.code;
+    };
 
     // Options.
     Options options;
     try {
         options = gridexport::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const gridexport::UsageError& error) {
-        const Outcome usage = gridexport::Usage(error.message);
-        gridexport::MakeReporter({false, error.porcelain}, cancel)->End(usage);
-        return usage.code;
+        return end(*gridexport::MakeReporter({false, error.porcelain}, cancel), gridexport::Usage(error.message));
     }
     if (options.help || options.version) {
         std::fputs((options.help ? gridexport::HelpText() : gridexport::VersionText() + "\n").c_str(), stdout);
@@ -62,8 +66,8 @@ int main(int argc, char** argv) {
         input.emplace(STDIN_FILENO, cancel);
     }
 
-    // Engine, the stages of the export, the outcome.
-    const Outcome outcome = RunCommand(options, *reporter, cancel);
-    reporter->End(outcome);
-    return outcome.code;
+    // Engine, the stages of the export, the outcome; a check of a stack needs no engine.
+    return end(*reporter, options.checkStack
+                              ? gridexport::CheckStack({*options.checkStack, options.porcelain}, *reporter, cancel)
+                              : RunCommand(options, *reporter, cancel));
 }

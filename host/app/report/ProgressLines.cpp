@@ -49,6 +49,17 @@ void ProgressLines::FileKept(const std::string& path) { Write("file " + OneLine(
 
 void ProgressLines::Note(const std::string& /*text*/) {}
 
+void ProgressLines::SourceFinished(const SourceReport& report) {
+    Write("source " + std::to_string(report.number) + " " + report.status + " " + OneLine(report.source));
+    if (!report.reason.empty()) {
+        Write("reason " + std::to_string(report.number) + " " + OneLine(report.reason));
+    }
+}
+
+void ProgressLines::GridChecked(bool oneGrid, const std::string& text) {
+    Write(std::string("gridcheck ") + (oneGrid ? "one-grid " : "different ") + OneLine(text));
+}
+
 void ProgressLines::End(const Outcome& outcome) {
     Write(std::string("end ") + StatusName(outcome.status) + " " + std::to_string(outcome.code) + " " +
           OneLine(outcome.text));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,17 @@ struct CheckReport {
     bool fits = true;
 };
 
+// A source of a stack has its outcome.
+struct SourceReport {
+    // Counts the sources from 1 in the order given.
+    std::size_t number = 1;
+    // Stable: written, refused, failed, cancelled.
+    std::string status;
+    std::string source;
+    // Why it was not written; empty when it was.
+    std::string reason;
+};
+
 // Everything a run tells a person or a program goes through one reporter. Its forms are the terminal display and
 // the progress lines; a run neither knows nor asks which ones it talks to. Calls may come from the run's thread
 // and its polling thread; each form orders them itself.
@@ -71,6 +83,10 @@ public:
     virtual void FileKept(const std::string& path) = 0;
     // A remark for a person that a program needs not read (e.g. which files a failed run removed).
     virtual void Note(const std::string& text) = 0;
+    // Events of a stack, which a person reads in the end table instead: a source has its outcome (from the
+    // workers), the headers' grid lines were compared.
+    virtual void SourceFinished(const SourceReport& /*report*/) {}
+    virtual void GridChecked(bool /*oneGrid*/, const std::string& /*text*/) {}
     // The last call.
     virtual void End(const Outcome& outcome) = 0;
 };

@@ -42,6 +42,16 @@ void ReporterPair::Note(const std::string& text) {
     m_second->Note(text);
 }
 
+void ReporterPair::SourceFinished(const SourceReport& report) {
+    m_first->SourceFinished(report);
+    m_second->SourceFinished(report);
+}
+
+void ReporterPair::GridChecked(bool oneGrid, const std::string& text) {
+    m_first->GridChecked(oneGrid, text);
+    m_second->GridChecked(oneGrid, text);
+}
+
 void ReporterPair::End(const Outcome& outcome) {
     m_first->End(outcome);
     m_second->End(outcome);

@@ -18,6 +18,8 @@ public:
     void Checked(const CheckReport& report) override;
     void FileKept(const std::string& path) override;
     void Note(const std::string& text) override;
+    void SourceFinished(const SourceReport& report) override;
+    void GridChecked(bool oneGrid, const std::string& text) override;
     void End(const Outcome& outcome) override;
 
 private:

@@ -16,8 +16,14 @@ namespace {
 // partial grid, so the space is back by the time the program looks).
 constexpr std::uint64_t nearlyFullBytes = std::uint64_t{16} << 20;
 
-// The reason in plain words, then the system's.
-std::string Reason(int error) {
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+}  // namespace
+
+std::string PlainReason(int error) {
     const std::string system = std::strerror(error);
     switch (error) {
         case EACCES:
@@ -33,32 +39,6 @@ std::string Reason(int error) {
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
-std::string Full(const std::string& grid) { return "cannot write " + grid + ": " + Reason(ENOSPC); }
-
-// A device named as the destination shows its failure again on a one-byte write (/dev/full: ENOSPC); the export
-// wrote to it already, so one byte more changes nothing.
-std::optional<std::string> DeviceProblem(const std::string& device) {
-    const int fd = ::open(device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Reason(errno);
-    }
-    const char probe = '\n';
-    const bool failed = ::write(fd, &probe, 1) < 0;
-    const int error = errno;
-    ::close(fd);
-    if (!failed || error == EAGAIN) {
-        return std::nullopt;
-    }
-    return Reason(error);
-}
-
-}  // namespace
-
 std::optional<std::uint64_t> FreeBytesFor(const std::string& path) {
     struct statvfs volume {};
     if (::statvfs(FolderOf(path).c_str(), &volume) != 0) {
@@ -67,36 +47,41 @@ std::optional<std::uint64_t> FreeBytesFor(const std::string& path) {
     return std::uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
-std::optional<std::string> DestinationProblem(const std::string& grid, const WriteConditions& conditions) {
-    const std::string folder = FolderOf(grid);
+std::optional<std::string> NameProblem(const std::string& path) {
+    const std::string folder = FolderOf(path);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        return "cannot create " + grid + ": " +
-               (errno == ENOENT ? std::string("no such folder") : folder + ": " + Reason(errno));
+        return "cannot create " + path + ": " +
+               (errno == ENOENT ? std::string("no such folder") : folder + ": " + PlainReason(errno));
     }
     if (!S_ISDIR(info.st_mode)) {
-        return "cannot create " + grid + ": " + folder + " is not a folder";
+        return "cannot create " + path + ": " + folder + " is not a folder";
     }
-    if (::stat(grid.c_str(), &info) == 0) {
+    if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
-            return "cannot create " + grid + ": a folder has that name";
+            return "cannot create " + path + ": a folder has that name";
         }
-        if (::faccessat(AT_FDCWD, grid.c_str(), W_OK, AT_EACCESS) != 0) {
-            return "cannot write " + grid + ": " + Reason(errno);
+        // A link is replaced by the new file, never written through.
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+            return "cannot write " + path + ": it is not a regular file (a device, a pipe or a socket)";
         }
-    } else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return "cannot create " + grid + " in the folder " + folder + ": " + Reason(errno);
+        if (S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            return "cannot write " + path + ": " + PlainReason(errno);
+        }
     }
-    if (conditions.device) {
-        if (const std::optional<std::string> reason = DeviceProblem(*conditions.device)) {
-            return "cannot write " + grid + ": " + *reason;
-        }
-        return std::nullopt;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return "cannot create " + path + " in the folder " + folder + ": " + PlainReason(errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DestinationProblem(const std::string& grid, std::optional<std::uint64_t> leastFreeBytes) {
+    if (std::optional<std::string> problem = NameProblem(grid)) {
+        return problem;
     }
     const std::optional<std::uint64_t> freeNow = FreeBytesFor(grid);
-    if ((conditions.leastFreeBytes && *conditions.leastFreeBytes < nearlyFullBytes) ||
-        (freeNow && *freeNow < nearlyFullBytes)) {
-        return Full(grid);
+    if ((leastFreeBytes && *leastFreeBytes < nearlyFullBytes) || (freeNow && *freeNow < nearlyFullBytes)) {
+        return "cannot write " + grid + ": " + PlainReason(ENOSPC);
     }
     return std::nullopt;
 }

@@ -1,41 +1,29 @@
 #pragma once
 
 #include "CancelRequest.h"
-#include "PluginModule.h"
-#include "Stages.h"
 #include "Wakeup.h"
 
 #include <functional>
-#include <map>
-#include <string>
 #include <thread>
 
 namespace gridexport {
 
-// The host's polling thread while an export runs on the worker: reads the exporter's stage text and progress,
-// moves the stage tracker on, and passes a cancellation on at once, to the exporter and through `stopEngine` to
-// what the exporter's cancellation does not reach.
+// The host's one polling thread while exports run on workers: a round every few milliseconds, and at once when a
+// cancellation is requested, told whether it is; a last round when the poller ends. A round reads the exports'
+// stage texts and progress and passes a cancellation on.
 class ExportPoller {
 public:
-    // `stageOfText` gives the stage id of each stage text the exporter sets.
-    ExportPoller(HostExporter& exporter, StageTracker& stages, const CancelRequest& cancel,
-                 std::map<std::string, std::string> stageOfText, std::function<void()> stopEngine);
+    ExportPoller(const CancelRequest& cancel, std::function<void(bool cancel)> round);
     ExportPoller(const ExportPoller&) = delete;
     ExportPoller& operator=(const ExportPoller&) = delete;
-    // Stops polling after a last reading.
+    // Stops polling after a last round.
     ~ExportPoller();
 
 private:
     void Run();
-    void Read();
-    void PassCancel();
 
-    HostExporter& m_exporter;
-    StageTracker& m_stages;
     const CancelRequest& m_cancel;
-    const std::map<std::string, std::string> m_stageOfText;
-    const std::function<void()> m_stopEngine;
-    bool m_engineStopped = false;
+    const std::function<void(bool)> m_round;
     Wakeup m_stop;
     std::thread m_thread;
 };

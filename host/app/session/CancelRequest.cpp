@@ -1,5 +1,6 @@
 #include "CancelRequest.h"
 
+#include <unistd.h>
 #include <csignal>
 
 namespace gridexport {
@@ -8,8 +9,14 @@ namespace {
 
 std::atomic<CancelRequest*> signalled{nullptr};
 static_assert(std::atomic<CancelRequest*>::is_always_lock_free, "read in a signal handler");
+// The exit status the program told, once it told one; -1 before.
+std::atomic<int> endedWith{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
 extern "C" void OnCancelSignal(int signal) {
+    if (const int code = endedWith.load(); code >= 0) {
+        ::_exit(code);
+    }
     if (CancelRequest* cancel = signalled.load()) {
         cancel->Request();
     }
@@ -39,10 +46,18 @@ CancelSignals::CancelSignals(CancelRequest& cancel) {
     Handle(SIGPIPE, SIG_IGN);
 }
 
+void CancelSignals::Ended(int code) {
+    endedWith.store(code);
+    Handle(SIGINT, OnCancelSignal);
+    Handle(SIGTERM, OnCancelSignal);
+}
+
 CancelSignals::~CancelSignals() {
-    Handle(SIGINT, SIG_DFL);
-    Handle(SIGTERM, SIG_DFL);
     signalled.store(nullptr);
+    if (endedWith.load() < 0) {
+        Handle(SIGINT, SIG_DFL);
+        Handle(SIGTERM, SIG_DFL);
+    }
 }
 
 }  // namespace gridexport

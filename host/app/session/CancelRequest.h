@@ -25,6 +25,10 @@ private:
 class CancelSignals {
 public:
     explicit CancelSignals(CancelRequest& cancel);
+    // The program told its outcome with the exit status `code` (and flushed what it wrote): from now to its exit,
+    // through the teardown after the scope, SIGINT and SIGTERM end it at once with that same status, so that the
+    // status always matches what it told.
+    void Ended(int code);
     CancelSignals(const CancelSignals&) = delete;
     CancelSignals& operator=(const CancelSignals&) = delete;
     ~CancelSignals();

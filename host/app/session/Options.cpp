@@ -56,6 +56,14 @@ void CheckStackOptions(const Options& options) {
     }
 }
 
+// --check-stack only reads a folder: it takes none of the export's arguments.
+void CheckStackCheckOptions(const Options& options, const std::vector<std::string>& positional) {
+    if (!positional.empty() || options.like || options.outputDir || options.resampling || options.jobs ||
+        options.target || options.sourceSystem || options.culture || options.checkOnly) {
+        throw UsageError{"--check-stack DIR takes no SOURCE, DEST or export options"};
+    }
+}
+
 // Whether --porcelain stands among the options, however the rest of the line reads.
 bool AsksForPorcelain(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
@@ -108,6 +116,8 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.format = ParseFormat(value(argument == "-f" ? "-f" : "--format"));
         } else if (is("-t", "--target")) {
             options.target = value(argument == "-t" ? "-t" : "--target");
+        } else if (is("-s", "--source-crs")) {
+            options.sourceSystem = value(argument == "-s" ? "-s" : "--source-crs");
         } else if (is(nullptr, "--culture")) {
             options.culture = value("--culture");
         } else if (is(nullptr, "--like")) {
@@ -118,6 +128,8 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.outputDir = value(argument == "-o" ? "-o" : "--output-dir");
         } else if (is("-j", "--jobs")) {
             options.jobs = ParseJobs(value(argument == "-j" ? "-j" : "--jobs"));
+        } else if (is(nullptr, "--check-stack")) {
+            options.checkStack = value("--check-stack");
         } else if (argument.size() > 1 && argument[0] == '-') {
             throw UsageError{"unknown option '" + argument + "'"};
         } else {
@@ -125,6 +137,10 @@ Options Parse(const std::vector<std::string>& arguments) {
         }
     }
     if (options.help || options.version) {
+        return options;
+    }
+    if (options.checkStack) {
+        CheckStackCheckOptions(options, positional);
         return options;
     }
     CheckStackOptions(options);
@@ -157,6 +173,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
 std::string HelpText() {
     return R"(Usage: gridexport [OPTIONS] SOURCE DEST
        gridexport [OPTIONS] --like TEMPLATE -o DIR SOURCE...
+       gridexport [--porcelain] [-q] --check-stack DIR
 
 Exports the grid SOURCE (any raster GDAL reads: GeoTIFF, ...) to the ESRI ASCII raster DEST (.asc) and the
 ESRI projection file beside it (.prj). A DEST without the .asc extension has it replaced or added.
@@ -165,6 +182,8 @@ Options:
   -f, --format FORMAT   header dialect: arcview (default; fixed six decimals) or arcgis (numbers in the
                         system culture's general format)
   -t, --target CRS      reproject to CRS first: EPSG:n, WKT, a PROJ string or the path of a .prj file
+  -s, --source-crs CRS  the coordinate system of the sources, for sources that have none or a wrong one (as -t
+                        takes it); the source files are not touched
       --culture NAME    the system culture for the arcgis header, e.g. de_DE.UTF-8 (default: from the
                         environment, LC_ALL, LC_NUMERIC, LANG)
       --check           only check the source and estimate the output size against the free space
@@ -176,6 +195,9 @@ Options:
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the number of cores)
+      --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
+                        (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
+                        that modelling tools read, and name each file that differs and how
   -q, --quiet           print nothing but warnings and errors
       --porcelain       progress lines for programs on standard output (see below)
   -v, --verbose         name the host exception's type in error messages
@@ -198,6 +220,8 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different
+  grid N STATUS KEY=V.. PATH  --check-stack: grid N (from 1, by name) is ok, problem or unreadable; its
+                            ncols, nrows, xllcorner, yllcorner, cellsize, nodata, prj, differs, header
   file PATH                 an output file kept: the .asc, then the .prj when one was written
   end STATUS CODE TEXT      the last line: STATUS exported, checked, failed, cancelled or usage; CODE the
                             exit status; TEXT the message (may be empty)

@@ -11,6 +11,8 @@ enum class Format { arcView, arcGIS };
 struct Options {
     Format format = Format::arcView;
     std::optional<std::string> target;
+    // The coordinate system that the sources are read with, instead of their own (-s).
+    std::optional<std::string> sourceSystem;
     std::optional<std::string> culture;
     bool checkOnly = false;
     bool quiet = false;
@@ -30,6 +32,8 @@ struct Options {
     std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     std::optional<unsigned> jobs;
+    // The folder whose grids --check-stack compares; nothing is exported then.
+    std::optional<std::string> checkStack;
 };
 
 // The options of a command line; raises UsageError for anything it cannot take.

@@ -35,6 +35,4 @@ std::string Session::Text(const char16_t* key) const {
     return LocalizationManager::get_Instance()->GetResourceString(SystemString(key)).ToUtf8();
 }
 
-void Session::StopEngineWork() const { CancelGdalWarps(); }
-
 }  // namespace gridexport

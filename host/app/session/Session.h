@@ -21,8 +21,6 @@ public:
     std::unique_ptr<HostExporter> NewExporter(Format format) const;
     // A text of the module's string table.
     std::string Text(const char16_t* key) const;
-    // Asks every warp of the engine to stop; the exporter's cancellation does not reach a running one.
-    void StopEngineWork() const;
 
 private:
     ScopedEngine m_engine;

@@ -1,5 +1,6 @@
 #include "GridLines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <stdexcept>
@@ -11,6 +12,8 @@ namespace {
 // A header line is short; a longer one means the file is not an ESRI grid.
 constexpr std::size_t longestLine = 256;
 constexpr const char* blanks = " \t\r\n";
+// More header lines than any writer puts before the data: the file is something else.
+constexpr std::size_t mostHeaderLines = 32;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -49,23 +52,34 @@ bool SameLine(const GridLines& a, const GridLines& b, std::size_t line, Format f
            ParseValue(b.values[line], decimalSeparator, second) && first == second;
 }
 
-}  // namespace
+// The next line with its line end, or as much of it as a header line may hold.
+std::string ReadLine(std::istream& in) {
+    std::string text;
+    char c = 0;
+    while (text.size() < longestLine && in.get(c)) {
+        text.push_back(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    return text;
+}
 
-GridLines ReadGridLines(const std::string& path) {
+std::ifstream OpenGrid(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("the file " + path + " cannot be read");
     }
+    return in;
+}
+
+}  // namespace
+
+GridLines ReadGridLines(const std::string& path) {
+    std::ifstream in = OpenGrid(path);
     GridLines header{path, {}, {}};
     for (std::size_t line = 0; line < gridLineKeys.size(); ++line) {
-        std::string text;
-        char c = 0;
-        while (text.size() < longestLine && in.get(c)) {
-            text.push_back(c);
-            if (c == '\n') {
-                break;
-            }
-        }
+        std::string text = ReadLine(in);
         const std::size_t keyEnd = text.find_first_of(blanks);
         const std::size_t valueStart = text.find_first_not_of(blanks, keyEnd);
         const std::size_t valueEnd =
@@ -79,6 +93,44 @@ GridLines ReadGridLines(const std::string& path) {
         header.lines[line] = std::move(text);
     }
     return header;
+}
+
+std::vector<HeaderLine> ReadHeaderLines(std::istream& in, const std::string& name) {
+    std::vector<HeaderLine> header;
+    for (std::string text = ReadLine(in); !text.empty(); text = ReadLine(in)) {
+        const std::size_t keyStart = text.find_first_not_of(blanks);
+        const char first = keyStart == std::string::npos ? ' ' : text[keyStart];
+        if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
+            break;
+        }
+        if (text.back() != '\n' && text.size() == longestLine) {
+            throw std::runtime_error("the file " + name + " is no ESRI ASCII grid: line " +
+                                     std::to_string(header.size() + 1) + " is too long for a header line");
+        }
+        if (header.size() == mostHeaderLines) {
+            throw std::runtime_error("the file " + name + " is no ESRI ASCII grid: no data row follows its first " +
+                                     std::to_string(mostHeaderLines) + " lines");
+        }
+        HeaderLine line;
+        if (keyStart != std::string::npos) {
+            const std::size_t keyEnd = std::min(text.find_first_of(blanks, keyStart), text.size());
+            line.key = text.substr(keyStart, keyEnd - keyStart);
+            const std::size_t valueStart = text.find_first_not_of(blanks, keyEnd);
+            if (valueStart != std::string::npos) {
+                line.value = text.substr(valueStart, text.find_last_not_of(blanks) + 1 - valueStart);
+            }
+        }
+        header.push_back(std::move(line));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("the file " + name + " cannot be read");
+    }
+    return header;
+}
+
+std::vector<HeaderLine> ReadHeaderLines(const std::string& path) {
+    std::ifstream in = OpenGrid(path);
+    return ReadHeaderLines(in, path);
 }
 
 GridCheck CompareGridLines(const std::vector<GridLines>& headers, Format format, const std::string& decimalSeparator) {

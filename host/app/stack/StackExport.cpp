@@ -1,29 +1,31 @@
 #include "StackExport.h"
 
 #include "ErrorReport.h"
+#include "ExportPoller.h"
 #include "GdalEngine.h"
 #include "GridLines.h"
 #include "Localization.h"
-#include "StackLines.h"
+#include "OutputFolder.h"
+#include "SourceExport.h"
 #include "StackPlan.h"
-#include "StackSource.h"
+#include "StackTable.h"
 #include "Stages.h"
 
+#include <sched.h>
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <stdexcept>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace gridexport {
 
 namespace {
 
-constexpr auto pollInterval = std::chrono::milliseconds(100);
+using Sources = std::vector<std::unique_ptr<SourceExport>>;
 
-std::optional<Resampling> ChosenResampling(const StackJob& job) {
+std::optional<Resampling> ChosenResampling(const ExportJob& job) {
     if (!job.resampling) {
         return std::nullopt;
     }
@@ -33,51 +35,19 @@ std::optional<Resampling> ChosenResampling(const StackJob& job) {
     return *job.resampling == "cubic" ? Resampling::cubic : Resampling::nearest;
 }
 
-unsigned WorkerCount(const StackJob& job, std::size_t sources) {
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(job.jobs.value_or(cores), sources));
-}
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
 }
 
-std::string Sources(std::size_t count) { return std::to_string(count) + (count == 1 ? " source" : " sources"); }
+std::string CountOf(std::size_t count) { return std::to_string(count) + (count == 1 ? " source" : " sources"); }
 
-// The output folder of a stack, made when it is missing and removed again, when empty, after a cancellation or
-// when no source was written.
-class OutputFolder {
-public:
-    explicit OutputFolder(const std::string& path) : m_path(path) {
-        std::error_code error;
-        if (std::filesystem::is_directory(m_path, error)) {
-            return;
-        }
-        m_made = std::filesystem::create_directories(m_path, error);
-        if (error || !m_made) {
-            throw std::runtime_error("the output folder " + path + " cannot be made" +
-                                     (error ? ": " + error.message() : std::string()));
-        }
-    }
-    void RemoveIfMadeAndEmpty() const {
-        std::error_code ignored;
-        if (m_made && std::filesystem::is_empty(m_path, ignored)) {
-            std::filesystem::remove(m_path, ignored);
-        }
-    }
-
-private:
-    std::filesystem::path m_path;
-    bool m_made = false;
-};
-
-// The workers of a stack: each takes the next waiting source until none is left.
+// The workers of a run: each takes the next waiting source until none is left.
 class Workers {
 public:
-    Workers(std::vector<std::unique_ptr<StackSource>>& sources, const StackSettings& settings, unsigned count)
-        : m_sources(sources), m_settings(settings) {
+    Workers(Sources& sources, unsigned count, std::function<void(std::size_t)> finished)
+        : m_sources(sources), m_finished(std::move(finished)) {
         for (unsigned i = 0; i < count; ++i) {
             m_threads.emplace_back([this] { Work(); });
         }
@@ -90,87 +60,78 @@ public:
         }
     }
 
-    // Waits up to `interval` for every source to end; true when they have.
-    bool WaitDone(std::chrono::milliseconds interval) {
-        std::unique_lock lock(m_lock);
-        return m_done.wait_for(lock, interval, [this] { return m_finished == m_sources.size(); });
-    }
-
 private:
     void Work() {
         for (std::size_t index = m_next++; index < m_sources.size(); index = m_next++) {
-            m_sources[index]->Run(m_settings);
-            {
-                const std::lock_guard guard(m_lock);
-                ++m_finished;
-            }
-            m_done.notify_all();
+            m_sources[index]->Run();
+            m_finished(index);
         }
     }
 
-    std::vector<std::unique_ptr<StackSource>>& m_sources;
-    const StackSettings& m_settings;
+    Sources& m_sources;
+    const std::function<void(std::size_t)> m_finished;
     std::atomic<std::size_t> m_next{0};
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    std::size_t m_finished = 0;
     std::vector<std::thread> m_threads;
 };
 
-// The stages and the progress: a stack has one stage for all its exports, whose percent is the mean of the
-// sources'; a single source has a stage for its warp and one for its export.
-class StackProgress {
+// What a run tells of its stages: a single export the stages of its one source; a stack one stage for all its
+// sources, whose percent is the mean of theirs, between reading the template and comparing the headers.
+class RunStages {
 public:
-    StackProgress(const StackJob& job, std::size_t count, unsigned workers, Reporter& reporter)
-        : m_stack(job.folder.has_value()), m_tracker(Plan(job, count, workers), reporter) {}
+    RunStages(const ExportJob& job, const Sources& sources, unsigned workers, Reporter& reporter)
+        : m_stack(job.folder.has_value()), m_tracker(Plan(job, sources, workers), reporter) {}
 
     void Begin(const std::string& id) { m_tracker.Begin(id); }
-    void Poll(const std::vector<std::unique_ptr<StackSource>>& sources, bool cancel) {
+    void Poll(Sources& sources, bool cancel) {
         double sum = 0.0;
         for (const auto& source : sources) {
-            sum += source->Poll(cancel);
+            const SourceExport::Reading reading = source->Poll(cancel);
+            sum += reading.overall;
+            if (!m_stack && !reading.stage.empty()) {
+                m_tracker.Begin(reading.stage);
+                m_tracker.Advance(reading.stagePercent);
+            }
         }
-        const double mean = sources.empty() ? 100.0 : sum / static_cast<double>(sources.size());
         if (m_stack) {
-            m_tracker.Advance(mean);
-        } else if (mean < StackSource::warpShare) {
-            m_tracker.Advance(mean * 100.0 / StackSource::warpShare);
-        } else {
-            m_tracker.Begin("export");
-            m_tracker.Advance((mean - StackSource::warpShare) * 100.0 / (100.0 - StackSource::warpShare));
+            m_tracker.Advance(sources.empty() ? 100.0 : sum / static_cast<double>(sources.size()));
         }
     }
     void Finish() { m_tracker.Finish(); }
 
 private:
-    static std::vector<Stage> Plan(const StackJob& job, std::size_t count, unsigned workers) {
-        std::vector<Stage> stages{{"check", "Reading the template " + job.templatePath, 1.0}};
-        if (job.folder) {
-            stages.push_back({"export",
-                              "Warping and exporting " + Sources(count) + " onto the grid of " + job.templatePath +
-                                  " with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"),
-                              98.0});
-            stages.push_back({"gridcheck", "Comparing the grid lines of the headers", 1.0});
-        } else {
-            stages.push_back(
-                {"warp", "Warping " + job.sources.front() + " onto the grid of " + job.templatePath, 49.0});
-            stages.push_back({"export", "Exporting to " + job.dest, 50.0});
+    static std::vector<Stage> Plan(const ExportJob& job, const Sources& sources, unsigned workers) {
+        if (!job.folder) {
+            std::vector<Stage> stages = sources.front()->Plan();
+            if (job.templatePath) {
+                stages.front().text = "Reading the template " + *job.templatePath;
+            }
+            return stages;
         }
-        return stages;
+        return {{"check", "Reading the template " + *job.templatePath, 1.0},
+                {"export",
+                 "Warping and exporting " + CountOf(sources.size()) + " onto the grid of " + *job.templatePath +
+                     " with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"),
+                 98.0},
+                {"gridcheck", "Comparing the grid lines of the headers", 1.0}};
     }
 
     const bool m_stack;
     StageTracker m_tracker;
 };
 
-std::vector<StackEntry> Plan(const StackJob& job) {
+std::vector<SourceEntry> Plan(const ExportJob& job) {
     if (job.folder) {
-        return PlanStack(job.sources, *job.folder, job.templatePath);
+        std::vector<SourceEntry> entries;
+        for (StackEntry& entry : PlanStack(job.sources, *job.folder, job.templatePath.value_or(""))) {
+            entries.push_back({std::move(entry.source), std::move(entry.grid)});
+        }
+        return entries;
     }
-    const OutputFiles outputs(job.dest);
-    const StackEntry entry{job.sources.front(), outputs.Grid(), outputs.Projection()};
-    CheckOutputs(entry, job.sources, job.templatePath);
-    return {entry};
+    if (job.templatePath) {
+        const HiddenOutputs outputs(job.dest);
+        CheckOutputs({job.sources.front(), outputs.Grid(), outputs.Projection()}, job.sources, *job.templatePath);
+    }
+    return {{job.sources.front(), job.dest}};
 }
 
 std::string DecimalSeparator() {
@@ -179,25 +140,29 @@ std::string DecimalSeparator() {
     return separator.empty() ? std::string(".") : Utf16ToUtf8(separator);
 }
 
-// Compares the grid lines of the headers written; false when they differ or cannot be read.
-bool CheckHeaders(const StackJob& job, const std::vector<std::unique_ptr<StackSource>>& sources, Reporter& reporter,
-                  StackLines& lines) {
+// Compares the grid lines of the headers written (still under their hidden names); false when they differ or
+// cannot be read.
+bool CheckHeaders(const ExportJob& job, const Sources& sources, Reporter& reporter) {
     std::vector<GridLines> headers;
     try {
         for (const auto& source : sources) {
             if (source->Status() == SourceStatus::written) {
-                headers.push_back(ReadGridLines(source->Outputs().Grid()));
+                headers.push_back(ReadGridLines(source->Outputs().HiddenGrid()));
+                headers.back().path = source->Outputs().Grid();
             }
         }
     } catch (const std::exception& failure) {
-        const std::string text = std::string("the headers cannot be compared: ") + failure.what();
-        lines.GridChecked(false, text);
+        std::string text = std::string("the headers cannot be compared: ") + failure.what();
+        for (const auto& source : sources) {
+            text = source->Outputs().AsFinal(text);
+        }
+        reporter.GridChecked(false, text);
         reporter.Warning("grid-lines", text);
         return false;
     }
     const GridCheck check = CompareGridLines(headers, job.format, DecimalSeparator());
     const std::string text = DescribeGridCheck(check, headers.size());
-    lines.GridChecked(check.oneGrid, text);
+    reporter.GridChecked(check.oneGrid, text);
     if (check.oneGrid) {
         reporter.Note(text);
     } else {
@@ -206,127 +171,224 @@ bool CheckHeaders(const StackJob& job, const std::vector<std::unique_ptr<StackSo
     return check.oneGrid;
 }
 
+// The files of the sources that the run keeps, put in place and told.
+std::vector<std::string> PutInPlace(const Sources& sources, Reporter& reporter) {
+    std::vector<std::string> kept;
+    for (const auto& source : sources) {
+        std::optional<std::string> stale;
+        const std::vector<std::string> files = source->PutInPlace(stale);
+        kept.insert(kept.end(), files.begin(), files.end());
+        if (stale) {
+            reporter.Note("removed " + *stale +
+                          ": it described an earlier grid, and the new one has no coordinate "
+                          "system");
+        }
+    }
+    for (const std::string& file : kept) {
+        reporter.FileKept(file);
+    }
+    return kept;
+}
+
+class Run {
+public:
+    Run(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel)
+        : m_job(job), m_reporter(reporter), m_cancel(cancel) {
+        m_settings.format = job.format;
+        m_settings.resampling = ChosenResampling(job);
+        m_settings.checkOnly = job.checkOnly;
+        m_settings.keepProjectionOfUnwritable = !job.folder;
+        m_settings.verbose = job.verbose;
+        m_settings.session = &session;
+        m_settings.cancel = &cancel;
+    }
+
+    Outcome Go();
+
+private:
+    Outcome Single();
+    Outcome Stack();
+    Outcome CancelledOutcome() const;
+
+    const ExportJob& m_job;
+    Reporter& m_reporter;
+    CancelRequest& m_cancel;
+    SourceSettings m_settings;
+    TargetSystem m_target;
+    GridTemplate m_grid;
+    // Ends after the sources, whose hidden files are gone by then.
+    std::optional<OutputFolder> m_folder;
+    Sources m_sources;
+};
+
+Outcome Run::Go() {
+    if (m_job.target) {
+        m_target = ParseTargetSystem(*m_job.target);
+        m_settings.target = &m_target;
+    }
+    if (m_job.sourceSystem) {
+        // Refused here, once, when it is no system that the sources could be read with.
+        ParseTargetSystem(*m_job.sourceSystem);
+        m_settings.sourceSystem = &*m_job.sourceSystem;
+    }
+    if (m_job.templatePath) {
+        m_grid = ReadGridTemplate(*m_job.templatePath);
+        m_settings.grid = &m_grid;
+    }
+    for (SourceEntry& entry : Plan(m_job)) {
+        m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
+    }
+    const unsigned workers =
+        static_cast<unsigned>(std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), m_sources.size()));
+    RunStages stages(m_job, m_sources, workers, m_reporter);
+    stages.Begin("check");
+    if (m_job.templatePath) {
+        m_reporter.Note("the template's grid: " + std::to_string(m_grid.columns) + " x " + std::to_string(m_grid.rows) +
+                        " cells of " + Number(m_grid.cellX) + ", " + m_grid.systemDescription);
+    }
+    if (m_job.folder) {
+        m_folder.emplace(*m_job.folder);
+        stages.Begin("export");
+    } else {
+        m_reporter.Starting(m_sources.front()->Entry().source, m_sources.front()->Outputs().Grid());
+    }
+    {
+        const ExportPoller poller(m_cancel, [&](bool cancel) { stages.Poll(m_sources, cancel); });
+        const Workers running(m_sources, workers, [this](std::size_t index) {
+            const SourceExport& source = *m_sources[index];
+            if (m_job.folder) {
+                m_reporter.SourceFinished(
+                    {index + 1, StatusWord(source.Status()), source.Entry().source, source.Reason()});
+            }
+        });
+    }
+    if (m_cancel.Requested() || std::any_of(m_sources.begin(), m_sources.end(), [](const auto& source) {
+            return source->Status() == SourceStatus::cancelled;
+        })) {
+        return CancelledOutcome();
+    }
+    if (!m_job.folder) {
+        Outcome outcome = Single();
+        if (outcome.status == Status::exported || outcome.status == Status::checked) {
+            stages.Finish();
+        }
+        return outcome;
+    }
+    stages.Begin("gridcheck");
+    Outcome outcome = Stack();
+    if (outcome.status == Status::exported) {
+        stages.Finish();
+    }
+    return outcome;
+}
+
+Outcome Run::CancelledOutcome() const {
+    // The sources' hidden files go with them; the folders the run made go when nothing else is in them.
+    return m_job.folder ? Outcome{Status::cancelled, exitCancelled, "cancelled; no file of the stack was kept"}
+                        : Cancelled();
+}
+
+Outcome Run::Single() {
+    SourceExport& source = *m_sources.front();
+    if (source.Status() == SourceStatus::checked) {
+        const CheckReport& report = *source.Check();
+        m_reporter.Checked(report);
+        return Checked(
+            "the export fits (estimated " + std::to_string(report.estimate) + " bytes, " +
+            (report.freeSpace ? std::to_string(*report.freeSpace) + " bytes free" : std::string("free space unknown")) +
+            ")");
+    }
+    if (m_job.checkOnly && source.Check()) {
+        m_reporter.Checked(*source.Check());
+    }
+    if (source.Status() != SourceStatus::written) {
+        // A grid whose cells the module cannot write keeps its projection file, as the module does.
+        PutInPlace(m_sources, m_reporter);
+        return Failed(source.Sentence());
+    }
+    for (const ExportWarning& warning : source.Warnings()) {
+        m_reporter.Warning(warning.id, warning.text);
+    }
+    const std::vector<std::string> kept = PutInPlace(m_sources, m_reporter);
+    const bool unstatable = std::any_of(source.Warnings().begin(), source.Warnings().end(),
+                                        [](const ExportWarning& warning) { return warning.id == "no-prj"; });
+    const std::string onto = m_job.templatePath ? " on the grid of " + *m_job.templatePath : std::string();
+    return Exported("Wrote " + kept.front() +
+                    (kept.size() > 1 ? " and " + kept[1]
+                     : unstatable    ? std::string(" (no .prj)")
+                                     : std::string(" (no .prj: the grid has no coordinate system)")) +
+                    onto);
+}
+
+Outcome Run::Stack() {
+    std::size_t written = 0;
+    // Every source takes the template's grid, so their headers share one precision: one warning for all.
+    std::optional<std::string> headerPrecision;
+    std::size_t headerPrecisionSources = 0;
+    for (const auto& source : m_sources) {
+        for (const ExportWarning& warning : source->Warnings()) {
+            if (warning.id == "header-precision") {
+                headerPrecision = headerPrecision.value_or(warning.text);
+                ++headerPrecisionSources;
+                continue;
+            }
+            m_reporter.Warning(warning.id, source->Entry().source + ": " + warning.text);
+        }
+        if (source->Status() == SourceStatus::written) {
+            ++written;
+        } else {
+            m_reporter.Warning(source->Status() == SourceStatus::failed ? "source-failed" : "source-refused",
+                               source->Entry().source + ": " + source->Reason());
+        }
+    }
+    if (headerPrecision) {
+        m_reporter.Warning("header-precision", CountOf(headerPrecisionSources) + " of the stack: " + *headerPrecision);
+    }
+    m_reporter.Note("the stack:\n" + StackTable(m_sources));
+    const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
+    if (m_cancel.Requested()) {
+        return CancelledOutcome();
+    }
+    PutInPlace(m_sources, m_reporter);
+    const std::string counts = std::to_string(written) + " of " + CountOf(m_sources.size()) + " written";
+    return written == m_sources.size() && oneGrid ? Exported(counts) : Failed(counts);
+}
+
 }  // namespace
 
-StackJob StackJobOf(const Options& options) {
-    StackJob job;
+unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+ExportJob JobOf(const Options& options) {
+    ExportJob job;
     job.format = options.format;
-    job.templatePath = options.like.value_or(std::string());
+    job.target = options.target;
+    job.sourceSystem = options.sourceSystem;
+    job.templatePath = options.like;
     job.resampling = options.resampling;
     job.folder = options.outputDir;
     job.sources = options.outputDir ? options.sources : std::vector<std::string>{options.source};
     job.dest = options.dest;
     job.jobs = options.jobs;
-    job.porcelain = options.porcelain;
+    job.checkOnly = options.checkOnly;
     job.verbose = options.verbose;
     return job;
 }
 
-Outcome RunStack(const Session& session, const StackJob& job, Reporter& reporter, CancelRequest& cancel) {
-    const unsigned workerCount = WorkerCount(job, job.sources.size());
-    StackProgress progress(job, job.sources.size(), workerCount, reporter);
-    StackLines lines(job.porcelain, stdout, cancel);
-    progress.Begin("check");
-
-    GridTemplate grid;
-    std::vector<std::unique_ptr<StackSource>> sources;
-    std::optional<OutputFolder> folder;
+Outcome RunExport(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel) {
     try {
-        grid = ReadGridTemplate(job.templatePath);
-        for (StackEntry& entry : Plan(job)) {
-            sources.push_back(std::make_unique<StackSource>(std::move(entry)));
-        }
-        if (job.folder) {
-            folder.emplace(*job.folder);
-        }
+        Run run(session, job, reporter, cancel);
+        return run.Go();
     } catch (...) {
-        return Failed("cannot export onto the template's grid: " +
-                      DescribeFailure(std::current_exception(), job.verbose));
+        const std::string reason = DescribeFailure(std::current_exception(), job.verbose);
+        return Failed(job.templatePath ? "cannot export onto the template's grid: " + reason : reason);
     }
-    reporter.Note("the template's grid: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
-                  " cells of " + Number(grid.cellX) + ", " + grid.systemDescription);
-
-    StackSettings settings;
-    settings.format = job.format;
-    settings.grid = &grid;
-    settings.resampling = ChosenResampling(job);
-    settings.session = &session;
-    settings.cancel = &cancel;
-    settings.verbose = job.verbose;
-    settings.finished = [&](const StackSource& source) {
-        const auto at =
-            std::find_if(sources.begin(), sources.end(), [&](const auto& each) { return each.get() == &source; });
-        lines.SourceFinished(static_cast<std::size_t>(at - sources.begin()) + 1, source);
-    };
-    progress.Begin(job.folder ? "export" : "warp");
-    {
-        Workers workers(sources, settings, workerCount);
-        while (!workers.WaitDone(pollInterval)) {
-            progress.Poll(sources, cancel.Requested());
-        }
-        progress.Poll(sources, cancel.Requested());
-    }
-
-    const bool cancelled = cancel.Requested() || std::any_of(sources.begin(), sources.end(), [](const auto& source) {
-                               return source->Status() == SourceStatus::cancelled;
-                           });
-    if (cancelled) {
-        for (const auto& source : sources) {
-            source->Outputs().RemoveWritten();
-        }
-        if (folder) {
-            folder->RemoveIfMadeAndEmpty();
-        }
-        return job.folder ? Outcome{Status::cancelled, exitCancelled, "cancelled; no file of the stack was kept"}
-                          : Cancelled();
-    }
-
-    if (!job.folder && sources.front()->Status() != SourceStatus::written) {
-        return Failed("cannot export " + job.sources.front() + ": " + sources.front()->Reason());
-    }
-    std::size_t written = 0;
-    for (const auto& source : sources) {
-        for (const ExportWarning& warning : source->Warnings()) {
-            reporter.Warning(warning.id, job.folder ? source->Entry().source + ": " + warning.text : warning.text);
-        }
-        if (source->Status() == SourceStatus::written) {
-            ++written;
-        } else {
-            reporter.Warning(source->Status() == SourceStatus::failed ? "source-failed" : "source-refused",
-                             source->Entry().source + ": " + source->Reason());
-        }
-    }
-    bool oneGrid = true;
-    if (job.folder) {
-        reporter.Note("the stack:\n" + StackTable(sources));
-        if (written > 0) {
-            progress.Begin("gridcheck");
-            oneGrid = CheckHeaders(job, sources, reporter, lines);
-        }
-    }
-    std::vector<std::string> kept;
-    for (const auto& source : sources) {
-        const std::vector<std::string> files = source->WrittenFiles();
-        kept.insert(kept.end(), files.begin(), files.end());
-    }
-    if (written == sources.size() && oneGrid) {
-        progress.Finish();
-        for (const std::string& file : kept) {
-            reporter.FileKept(file);
-        }
-        if (!job.folder) {
-            return Exported("Wrote " + (kept.size() > 1 ? kept[0] + " and " + kept[1] : kept.front()) +
-                            " on the grid of " + job.templatePath);
-        }
-        return Exported(std::to_string(written) + " of " + Sources(sources.size()) + " written");
-    }
-    for (const std::string& file : kept) {
-        reporter.FileKept(file);
-    }
-    if (written == 0 && folder) {
-        folder->RemoveIfMadeAndEmpty();
-    }
-    return Failed(std::to_string(written) + " of " + Sources(sources.size()) + " written");
 }
 
 }  // namespace gridexport

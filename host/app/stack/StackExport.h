@@ -11,10 +11,16 @@
 
 namespace gridexport {
 
-// Sources exported onto the grid of a template, as the command line asks for them.
-struct StackJob {
+// An export as the command line asks for it: one source to DEST, one source onto a template's grid to DEST, or a
+// stack of sources onto a template's grid into a folder.
+struct ExportJob {
     Format format = Format::arcView;
-    std::string templatePath;
+    // The exporter's own reprojection (-t).
+    std::optional<std::string> target;
+    // The coordinate system that the sources are read with, instead of their own (-s).
+    std::optional<std::string> sourceSystem;
+    // The grid that every source is warped onto first (--like).
+    std::optional<std::string> templatePath;
     // nearest, bilinear or cubic; unset: by each source's kind.
     std::optional<std::string> resampling;
     // A stack: each source to DIR/<stem>.asc.
@@ -22,20 +28,24 @@ struct StackJob {
     std::vector<std::string> sources;
     // Without a folder: the one source to DEST.
     std::string dest;
-    // Parallel exports; unset: the number of cores.
+    // Parallel exports of a stack; unset: the CPUs the process may use.
     std::optional<unsigned> jobs;
-    bool porcelain = false;
+    bool checkOnly = false;
     bool verbose = false;
 };
 
-StackJob StackJobOf(const Options& options);
+ExportJob JobOf(const Options& options);
 
-// Warps each source onto the template's grid and exports it, each on a worker of its own with an exporter object
-// of its own (at most `jobs` at once), telling `reporter` the stages, the stack's progress (the mean of the
-// sources'), a warning for each source not written and, once the stack is kept, its files; a stack then checks
-// that the headers' grid lines are identical. The outcome: exported when every source was written and the
-// headers describe one grid, failed otherwise, cancelled when `cancel` was requested, and then no file of the
-// stack is kept. Raises nothing.
-Outcome RunStack(const Session& session, const StackJob& job, Reporter& reporter, CancelRequest& cancel);
+// Runs every source of the job on the one road of a source (check, optional warp, export, outcome), each on a
+// worker with an exporter object of its own (at most `jobs` at once), with one poller for the progress and the
+// cancellation; tells `reporter` the stages, the progress, the warnings, the stack's events and the files kept.
+// A single export is a stack of one in all but what it tells. What the sources wrote is put in place only when
+// the run is kept: a cancelled run (and every source not written) leaves every file as it was. A stack's
+// outcome: exported when every source was written and the headers describe one grid, failed otherwise. Raises
+// nothing.
+Outcome RunExport(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel);
+
+// The CPUs that this process may run on.
+unsigned UsableCpus();
 
 }  // namespace gridexport

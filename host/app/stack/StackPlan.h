@@ -12,6 +12,10 @@ struct StackEntry {
     std::string projection;
 };
 
+// The name a source's outputs take in a stack: the stem of its file, or for a subdataset (NETCDF:"sub.nc":u) the
+// stem of its file and the variable's name (sub_u), so that the variables of one file are written apart.
+std::string OutputStem(const std::string& source);
+
 // The outputs of a stack, in the order of the sources. Raises std::runtime_error, before anything is written,
 // when two sources would write the same file (the same stem, or a source named twice), when an output would
 // overwrite a source, or when it would overwrite the template or its projection file.

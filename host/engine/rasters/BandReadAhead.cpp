@@ -7,6 +7,10 @@
 
 namespace kesto::engine {
 
+std::atomic<std::uint64_t> BandReadAhead::endedDuringARead{0};
+
+std::uint64_t BandReadAhead::EndedDuringARead() { return endedDuringARead.load(); }
+
 BandReadAhead::BandReadAhead(ReadFunction read, std::size_t bytesPerCell)
     : m_read(std::move(read)), m_bytesPerCell(bytesPerCell) {}
 
@@ -14,6 +18,9 @@ BandReadAhead::~BandReadAhead() {
     {
         const std::scoped_lock lock(m_mutex);
         m_stopping = true;
+        if (m_reading) {
+            endedDuringARead.fetch_add(1);
+        }
     }
     m_changed.notify_all();
     if (m_thread.joinable()) {

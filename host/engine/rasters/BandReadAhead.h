@@ -2,8 +2,10 @@
 
 #include "CellWindow.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -32,8 +34,14 @@ public:
     // `window` raised; `next` is not started then.
     void Deliver(const CellWindow& window, void* buffer, const std::optional<CellWindow>& next);
 
+    // How many read aheads of this process ended while their thread was reading; counted before the destructor
+    // waits for the read, so that a test can see that it waits.
+    static std::uint64_t EndedDuringARead();
+
 private:
     void Run();
+
+    static std::atomic<std::uint64_t> endedDuringARead;
 
     ReadFunction m_read;
     std::size_t m_bytesPerCell;

@@ -2,6 +2,7 @@
 
 #include "GdalErrors.h"
 #include "Platform.h"
+#include "StatedSystems.h"
 
 #include <array>
 #include <cmath>
@@ -14,10 +15,7 @@ constexpr float missingFloatNoData = -9999.0F;
 
 }  // namespace
 
-DatasetPtr OpenRasterDataset(const std::string& nativePath) {
-    const GdalErrorCapture quiet;
-    return DatasetPtr(GDALOpenEx(nativePath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-}
+DatasetPtr OpenRasterDataset(const std::string& nativePath) { return OpenSourceDataset(nativePath); }
 
 GridGeometry ReadGridGeometry(GDALDatasetH dataset, const std::string& fileName) {
     GridGeometry geometry;

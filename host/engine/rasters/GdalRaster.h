@@ -10,7 +10,8 @@
 
 namespace kesto::engine {
 
-// Opens a file read-only as a raster; null when GDAL cannot.
+// Opens a file read-only as a raster, with the system stated for it if any (see StatedSourceSystem); null when
+// GDAL cannot.
 DatasetPtr OpenRasterDataset(const std::string& nativePath);
 
 // Where a north-up grid lies: its size in cells, its north-west corner and its cell sizes (both positive).

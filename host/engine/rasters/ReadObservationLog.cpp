@@ -19,11 +19,18 @@ std::string Key(const std::string& path) {
     return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
+// The raster that a reprojected copy stands for.
+struct CopySource {
+    std::string key;
+    // The copy's cells may be of a wider type.
+    std::string cellType;
+};
+
 struct Log {
     std::mutex mutex;
     std::map<std::string, ReadObservations> rasters;
-    // A reprojected copy's key to its source's key.
-    std::map<std::string, std::string> copies;
+    // By the copy's key.
+    std::map<std::string, CopySource> copies;
 };
 
 Log& TheLog() {
@@ -39,9 +46,11 @@ void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing) {
     Log& log = TheLog();
     const std::lock_guard lock(log.mutex);
     const auto copy = log.copies.find(key);
-    ReadObservations& observations = log.rasters[copy == log.copies.end() ? key : copy->second];
+    const bool isCopy = copy != log.copies.end();
+    ReadObservations& observations = log.rasters[isCopy ? copy->second.key : key];
     observations.read = true;
-    observations.cellType = GDALGetDataTypeName(GDALGetRasterDataType(raster.FirstBand()));
+    observations.cellType =
+        isCopy ? copy->second.cellType : GDALGetDataTypeName(GDALGetRasterDataType(raster.FirstBand()));
     observations.changedCells += narrowing.changedCells;
     observations.changedToNoData += narrowing.changedToNoData;
     observations.largestChange = std::max(observations.largestChange, narrowing.largestChange);
@@ -53,10 +62,10 @@ void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing) {
     observations.cellY = geometry.cellY;
 }
 
-void NoteReprojectedCopy(const std::string& copyPath, const std::string& sourcePath) {
+void NoteReprojectedCopy(const std::string& copyPath, const std::string& sourcePath, GDALDataType sourceType) {
     Log& log = TheLog();
     const std::lock_guard lock(log.mutex);
-    log.copies[Key(copyPath)] = Key(sourcePath);
+    log.copies[Key(copyPath)] = CopySource{Key(sourcePath), GDALGetDataTypeName(sourceType)};
 }
 
 }  // namespace kesto::engine
@@ -66,7 +75,7 @@ ReadObservations TakeReadObservations(const std::string& path) {
     const std::string key = kesto::engine::Key(path);
     auto& log = TheLog();
     const std::lock_guard lock(log.mutex);
-    std::erase_if(log.copies, [&](const auto& copy) { return copy.second == key; });
+    std::erase_if(log.copies, [&](const auto& copy) { return copy.second.key == key; });
     auto taken = log.rasters.extract(key);
     return taken ? std::move(taken.mapped()) : ReadObservations{};
 }

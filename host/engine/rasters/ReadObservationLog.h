@@ -13,8 +13,8 @@ namespace kesto::engine {
 // raster: of its source when `raster` is a reprojected copy. Safe from any thread.
 void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing);
 
-// Reads of the reprojected copy at `copyPath` count for the raster at `sourcePath`, until that raster's
-// observations are taken.
-void NoteReprojectedCopy(const std::string& copyPath, const std::string& sourcePath);
+// Reads of the reprojected copy at `copyPath` count for the raster at `sourcePath`, whose cells are of
+// `sourceType`, until that raster's observations are taken.
+void NoteReprojectedCopy(const std::string& copyPath, const std::string& sourcePath, GDALDataType sourceType);
 
 }  // namespace kesto::engine

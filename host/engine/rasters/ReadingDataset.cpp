@@ -1,6 +1,6 @@
 #include "ReadingDataset.h"
 
-#include "GdalErrors.h"
+#include "StatedSystems.h"
 
 #include <cpl_conv.h>
 #include <sched.h>
@@ -41,16 +41,14 @@ int DecodingThreads() {
 
 DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int threads) {
     const std::string decoding = "NUM_THREADS=" + std::to_string(threads);
-    GDALDriverH driver = GDALGetDatasetDriver(opened);
+    GDALDriverH driver = FileDriverOf(opened);
     if (driver == nullptr) {
         return nullptr;
     }
     const char* name = GDALGetDriverShortName(driver);
     const std::array<const char*, 2> drivers{name, nullptr};
     const std::array<const char*, 2> options{std::strcmp(name, "GTiff") == 0 ? decoding.c_str() : nullptr, nullptr};
-    const GdalErrorCapture quiet;
-    DatasetPtr dataset(
-        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers.data(), options.data(), nullptr));
+    DatasetPtr dataset = OpenSourceDataset(path, drivers.data(), options.data());
     // A file replaced since the raster opened is not read through this handle.
     if (dataset && (GDALGetRasterXSize(dataset.get()) != GDALGetRasterXSize(opened) ||
                     GDALGetRasterYSize(dataset.get()) != GDALGetRasterYSize(opened) ||

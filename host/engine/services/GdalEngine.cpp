@@ -1,7 +1,6 @@
 #include "GdalEngine.h"
 
 #include "GdalHostEngine.h"
-#include "WarpBridge.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -41,5 +40,3 @@ std::shared_ptr<HostEngine> CreateGdalEngine(CultureInfo systemCulture) {
     InitialiseGdal();
     return std::make_shared<kesto::engine::GdalHostEngine>(std::move(systemCulture));
 }
-
-void CancelGdalWarps() { kesto::engine::WarpBridge::CancelAll(); }

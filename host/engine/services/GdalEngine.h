@@ -7,6 +7,7 @@
 #include "ReadObservations.h"
 #include "ReprojectionNet.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,10 +19,29 @@
 // printing: its messages reach callers inside the engine's exceptions instead.
 std::shared_ptr<HostEngine> CreateGdalEngine(CultureInfo systemCulture);
 
-// Asks every reprojection of the GDAL engine in this process to stop: a warp under way ends at its next progress
-// report and leaves no copy, and later ones make none. The exporter's own cancellation does not reach a running
-// warp; the program that owns the engine calls this when its user cancels. Cannot be taken back.
-void CancelGdalWarps();
+// The cancellation of one export's reprojections. Any thread may cancel it; the engine's reprojections that run
+// on a thread holding a WarpCancelScope on it stop at their next progress report and leave no copy.
+class WarpCancel {
+public:
+    void Cancel() { m_requested.store(true); }
+    bool Requested() const { return m_requested.load(); }
+
+private:
+    std::atomic<bool> m_requested{false};
+};
+
+// While it lives, the reprojections that the exporter asks for on this thread honour `cancel`, and so do the
+// warps onto a template (WarpOntoTemplate) made on this thread. Scopes nest: the innermost one holds.
+class WarpCancelScope {
+public:
+    explicit WarpCancelScope(const WarpCancel& cancel);
+    WarpCancelScope(const WarpCancelScope&) = delete;
+    WarpCancelScope& operator=(const WarpCancelScope&) = delete;
+    ~WarpCancelScope();
+
+private:
+    const WarpCancel* m_outer;
+};
 
 // A target coordinate system for the exporter's reprojection.
 struct TargetSystem {
@@ -36,6 +56,23 @@ struct TargetSystem {
 // file holding one of them (a .prj). Raises BaseException naming the text when it is not a geographic or
 // projected system that an ESRI projection file can state.
 TargetSystem ParseTargetSystem(const std::string& text);
+
+// While it lives, the engine reads the raster at `path` (UTF-8, as the user named it) as if its coordinate system
+// were `system` (any text that ParseTargetSystem takes): every opening of that path by the engine (the data type,
+// the layer, the raster map, the system the exporter asks for, the warps) goes through a virtual copy (a GDAL VRT
+// in memory) with that system; the file itself is never touched. Raises BaseException naming the text when it is
+// not a geographic or projected system an ESRI projection file can state. Several may live at once, on
+// different paths, from different threads; for one path the latest holds.
+class StatedSourceSystem {
+public:
+    StatedSourceSystem(std::string path, const std::string& system);
+    StatedSourceSystem(const StatedSourceSystem&) = delete;
+    StatedSourceSystem& operator=(const StatedSourceSystem&) = delete;
+    ~StatedSourceSystem();
+
+private:
+    std::uint64_t m_id = 0;
+};
 
 // The name of the coordinate system of the raster at `path` when it has one that no ESRI projection file can state (an
 // engineering or local system); empty otherwise, also for a raster without a system or a file that cannot be opened.
@@ -106,10 +143,10 @@ private:
 // `resampling` or, when none is named, nearest neighbour for byte and colour grids and bilinear for the others.
 // The template's cells that the source does not cover are no-data: a declared no-data value carries over, a
 // real-valued grid without one gets -9999, and byte and colour grids without one get 0, which is what their
-// export declares as no-data. Null when `progress` stopped the warp; no file is left then. Raises BaseException
-// naming the source when it cannot be placed on the grid: not a raster, no geotransform, a coordinate system on
-// one side only, palette indices or signed bytes with an interpolating resampling, signed bytes without a
-// declared no-data value, or a failed warp.
+// export declares as no-data. Null when `progress` or the thread's WarpCancel stopped the warp; no file is left
+// then. Raises BaseException naming the source when it cannot be placed on the grid: not a raster, no
+// geotransform, a coordinate system on one side only, palette indices or signed bytes with an interpolating
+// resampling, signed bytes without a declared no-data value, or a failed warp.
 std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
                                              std::optional<Resampling> resampling, const std::string& folder,
                                              const WarpProgress& progress);

@@ -1,5 +1,7 @@
 #include "SystemCache.h"
 
+#include "StatedSystems.h"
+
 #include <cpl_string.h>
 #include <sys/stat.h>
 
@@ -73,11 +75,13 @@ SystemCache& SystemCache::Instance() {
 }
 
 EsriSystems SystemCache::Systems(GDALDatasetH dataset, const std::string& nativePath) {
+    // A file read with a stated system has those systems besides its own.
+    const std::string key = nativePath + '\n' + StatedSystemOf(dataset);
     const std::optional<std::vector<FileStamp>> stamps = StampsOf(dataset);
     const std::chrono::system_clock::time_point now = m_clock();
     if (stamps) {
         const std::lock_guard lock(m_lock);
-        const auto found = m_entries.find(nativePath);
+        const auto found = m_entries.find(key);
         if (found != m_entries.end() && found->second.stamps == *stamps && now < found->second.trustedUntil) {
             return found->second.systems;
         }
@@ -89,7 +93,7 @@ EsriSystems SystemCache::Systems(GDALDatasetH dataset, const std::string& native
         if (m_entries.size() >= maxEntries) {
             m_entries.clear();
         }
-        m_entries.insert_or_assign(nativePath, Entry{*stamps, TrustedUntil(*stamps, now), systems});
+        m_entries.insert_or_assign(key, Entry{*stamps, TrustedUntil(*stamps, now), systems});
     }
     return systems;
 }

@@ -6,7 +6,6 @@
 #include "ReadObservationLog.h"
 #include "ScratchWarp.h"
 
-#include <unistd.h>
 #include <algorithm>
 #include <array>
 
@@ -89,22 +88,16 @@ CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resam
 
 struct ProgressRelay {
     const WarpProgress& progress;
-    const std::string& copy;
-    bool stopped = false;
+    WarpStop stop;
 
     static int CPL_STDCALL OnProgress(double complete, const char* /*message*/, void* data) {
         auto* relay = static_cast<ProgressRelay*>(data);
-        // GDAL's last report may pass 1 by a rounding.
-        if (relay->stopped || (relay->progress && !relay->progress(std::clamp(complete, 0.0, 1.0)))) {
-            if (!relay->stopped) {
-                // Emptied before GDAL closes it, so that the kernel drops the copy's pages instead of writing
-                // them out; the copy is removed once the warp returns.
-                ::truncate(relay->copy.c_str(), 0);
-            }
-            relay->stopped = true;
+        if (relay->stop.Stopped()) {
             return FALSE;
         }
-        return TRUE;
+        // GDAL's last report may pass 1 by a rounding.
+        const bool goOn = !relay->progress || relay->progress(std::clamp(complete, 0.0, 1.0));
+        return relay->stop.Continue(goOn) ? TRUE : FALSE;
     }
 };
 
@@ -133,7 +126,7 @@ std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const Gr
     CheckPlaceable(dataset.get(), source, *layout, used, grid, what);
 
     auto copy = std::make_unique<ScratchFile>(folder, ".gridexport-warp-", ".tif");
-    ProgressRelay relay{progress, copy->Path()};
+    ProgressRelay relay{progress, WarpStop(copy->Path())};
     // The warp derives the cell size from the extent and the counts, which may differ from the template's in the
     // last bit; the copy takes the template's own.
     const std::array<double, 6> exact{grid.west, grid.cellX, 0.0, grid.north, 0.0, -grid.cellY};
@@ -143,13 +136,13 @@ std::unique_ptr<WarpedCopy> WarpOntoTemplate(const std::string& source, const Gr
                                      std::array<double, 6> transform = exact;
                                      GDALSetGeoTransform(warped, transform.data());
                                  });
-    if (relay.stopped) {
+    if (relay.stop.Stopped()) {
         return nullptr;
     }
     if (!made) {
         RaiseFailure(what + " could not be warped onto the template's grid" +
                      (failure.empty() ? std::string() : ": " + failure));
     }
-    NoteReprojectedCopy(copy->Path(), source);
+    NoteReprojectedCopy(copy->Path(), source, GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1)));
     return std::make_unique<WarpedCopy>(std::move(copy), used);
 }

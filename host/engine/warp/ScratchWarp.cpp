@@ -1,11 +1,17 @@
 #include "ScratchWarp.h"
 
+#include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "GdalHandles.h"
 #include "RasterLayout.h"
+#include "ThreadWarpCancel.h"
+#include "WideCells.h"
+
+#include <unistd.h>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kesto::engine {
 
@@ -45,13 +51,29 @@ CPLStringList ScratchCopyArguments(GDALDatasetH source) {
         layout == CellLayout::signedByte) {
         return arguments;
     }
-    if (!Holds(GDALGetRasterDataType(band), missingFloatNoData)) {
+    const GDALDataType type = GDALGetRasterDataType(band);
+    if (!Holds(type, missingFloatNoData)) {
+        // Wide cells stay wide, so that the export sees what its conversion to float changes, as it does when it
+        // reads the source itself.
         arguments.AddString("-ot");
-        arguments.AddString("Float32");
+        arguments.AddString(IsWideCellType(type) ? "Float64" : "Float32");
     }
     arguments.AddString("-dstnodata");
     arguments.AddString(CPLSPrintf("%.17g", missingFloatNoData));
     return arguments;
+}
+
+WarpStop::WarpStop(std::string copyPath) : m_copyPath(std::move(copyPath)), m_cancel(ThreadWarpCancel()) {}
+
+bool WarpStop::Continue(bool goOn) {
+    if (!m_stopped && goOn && (m_cancel == nullptr || !m_cancel->Requested())) {
+        return true;
+    }
+    if (!m_stopped) {
+        m_stopped = true;
+        ::truncate(m_copyPath.c_str(), 0);
+    }
+    return false;
 }
 
 bool WarpToFile(GDALDatasetH source, const std::string& destination, CPLStringList arguments, GDALProgressFunc progress,

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class WarpCancel;
+
 namespace kesto::engine {
 
 // What a float grid without no-data value reports as one (see GdalRaster::FloatNoData); the warps mark the cells
@@ -16,10 +18,28 @@ inline constexpr double missingFloatNoData = -9999.0;
 // soon, whose cells the export reads as it reads the source's: the
 // signed-byte mark, and the no-data value of the cells the source does not cover. A declared one carries over by
 // itself. A real-valued grid without one gets the value it reports; when its cells cannot hold that (unsigned
-// integers), the copy holds 32-bit floats, into which the export turns every real-valued cell anyway. Byte and
+// integers), the copy holds floats: 32-bit ones, into which the export turns every real-valued cell anyway, or
+// 64-bit ones for cells that a 32-bit float does not all hold, whose narrowing the export counts. Byte and
 // colour grids without one keep 0 there, the value their export declares as no-data; so do signed bytes, which
 // cannot hold -9999 and whose sign the warp would lose in any wider type.
 CPLStringList ScratchCopyArguments(GDALDatasetH source);
+
+// Stops a warp into a scratch copy when its caller or the WarpCancel of the thread that made the object asks:
+// the copy is emptied at once, so that the kernel drops its unwritten pages instead of writing them out when
+// GDAL closes it (seconds for a copy of a gigabyte); the copy is removed once the warp returns.
+class WarpStop {
+public:
+    explicit WarpStop(std::string copyPath);
+
+    // What the warp's progress report answers: false once `goOn` was false or the cancellation was asked for.
+    bool Continue(bool goOn);
+    bool Stopped() const { return m_stopped; }
+
+private:
+    std::string m_copyPath;
+    const WarpCancel* m_cancel;
+    bool m_stopped = false;
+};
 
 // Warps `source` with `arguments` into a new GeoTIFF at `destination`, lets `finish` adjust the copy while it is
 // open, and closes it. False when GDAL failed, the copy being unusable then; `failure` holds GDAL's messages.

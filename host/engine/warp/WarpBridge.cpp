@@ -1,6 +1,7 @@
 #include "WarpBridge.h"
 
 #include "EsriSystems.h"
+#include "GdalEngine.h"
 #include "GdalGridLayer.h"
 #include "GdalHandles.h"
 #include "GdalRaster.h"
@@ -9,19 +10,16 @@
 #include "ReadObservationLog.h"
 #include "ScratchWarp.h"
 #include "TargetDescriptions.h"
+#include "ThreadWarpCancel.h"
 
 #include <cpl_string.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <exception>
 #include <memory>
 
 namespace kesto::engine {
 
 namespace {
-
-std::atomic<bool> warpsCancelled{false};
 
 CPLStringList WarpArguments(GDALDatasetH source, const OGRSpatialReference& target) {
     CPLStringList arguments = ScratchCopyArguments(source);
@@ -32,6 +30,19 @@ CPLStringList WarpArguments(GDALDatasetH source, const OGRSpatialReference& targ
     return arguments;
 }
 
+struct BridgeProgress {
+    std::atomic<double>& percent;
+    WarpStop stop;
+
+    static int CPL_STDCALL OnProgress(double complete, const char* /*message*/, void* data) {
+        auto* relay = static_cast<BridgeProgress*>(data);
+        relay->percent.store(complete * 100.0);
+        return relay->stop.Continue(true) ? TRUE : FALSE;
+    }
+};
+
+bool Cancelled(const WarpCancel* cancel) { return cancel != nullptr && cancel->Requested(); }
+
 }  // namespace
 
 std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& folder, CoorSys* coorSys,
@@ -39,7 +50,7 @@ std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& fol
     m_progress.store(0.0);
     auto* source = reinterpret_cast<VLLayer*>(layer);  // NOLINT(performance-no-int-to-ptr): the host's handle
     const OGRSpatialReference* target = TargetSrs(coorSys, projection);
-    if (cancel != 0 || warpsCancelled.load() || source == nullptr || target == nullptr) {
+    if (cancel != 0 || Cancelled(ThreadWarpCancel()) || source == nullptr || target == nullptr) {
         return 0;
     }
     try {
@@ -49,14 +60,15 @@ std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& fol
             return 0;
         }
         ScratchFile copy(Platform::NativePath(folder.Str()), ".gridexport-reproject-", ".tif");
-        m_copyPath = copy.Path();
-        m_copyEmptied = false;
+        BridgeProgress relay{m_progress, WarpStop(copy.Path())};
         std::string failure;
-        if (!WarpToFile(dataset.get(), copy.Path(), WarpArguments(dataset.get(), *target), &WarpBridge::OnProgress,
-                        this, failure)) {
+        if (!WarpToFile(dataset.get(), copy.Path(), WarpArguments(dataset.get(), *target), &BridgeProgress::OnProgress,
+                        &relay, failure) ||
+            relay.stop.Stopped()) {
             return 0;
         }
-        NoteReprojectedCopy(copy.Path(), Platform::NativePath(source->getFileName()));
+        NoteReprojectedCopy(copy.Path(), Platform::NativePath(source->getFileName()),
+                            GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1)));
         std::unique_ptr<GdalGridLayer> copyLayer = OpenGridLayer(Utf8ToUtf16(copy.Path()));
         if (!copyLayer) {
             return 0;
@@ -68,23 +80,6 @@ std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& fol
         // The bridge's answer to any failure is "no copy"; the scratch file is gone with `copy`.
         return 0;
     }
-}
-
-void WarpBridge::CancelAll() { warpsCancelled.store(true); }
-
-int CPL_STDCALL WarpBridge::OnProgress(double complete, const char* /*message*/, void* bridge) {
-    auto* self = static_cast<WarpBridge*>(bridge);
-    self->m_progress.store(complete * 100.0);
-    if (!warpsCancelled.load()) {
-        return TRUE;
-    }
-    // Emptied before GDAL closes it: the kernel then drops the copy's unwritten pages instead of writing them out
-    // on close, which takes seconds for a copy of a gigabyte. The copy is removed once the warp returns.
-    if (!self->m_copyEmptied) {
-        self->m_copyEmptied = true;
-        ::truncate(self->m_copyPath.c_str(), 0);
-    }
-    return FALSE;
 }
 
 }  // namespace kesto::engine

@@ -1,0 +1,367 @@
+#include "SourceExport.h"
+
+#include "CoorSys.h"
+#include "DataEngine.h"
+#include "DestinationProblem.h"
+#include "ErrorReport.h"
+#include "FreeSpaceWatch.h"
+#include "NameCheck.h"
+#include "Platform.h"
+#include "ReprojectionNet.h"
+#include "SourceLayer.h"
+#include "SystemString.h"
+#include "VLSystem.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace gridexport {
+
+namespace {
+
+constexpr const char* checkText = "Checking the source and the free space...";
+// Percent of a source: the check is quick, a warp takes some two thirds of the time the export takes.
+constexpr double checkWeight = 1.0;
+constexpr double reprojectWeight = 40.0;
+constexpr double warpWeight = 49.0;
+
+// The engine's compatibility code of the source's system with `target` (0: reproject; 1: the same system; 2 or 4
+// alone: no transformation), as the exporter's driver asks for it; nothing when the source has no system.
+std::optional<unsigned> Compatibility(const TargetSystem& target, const std::string& source) {
+    GeoCoorSys geographic;
+    PrjCoorSys projected;
+    if (!KESTOSpatialAPI::GetProjection(Utf8ToUtf16(source), &geographic, &projected) ||
+        geographic.getCoorSysType() == -1) {
+        return std::nullopt;
+    }
+    return ReprojectionNet::Compatibility(ReprojectionNet::CoorSysToU(target.coorSys.get()),
+                                          ReprojectionNet::ProjectionToU(target.projection.get()),
+                                          reinterpret_cast<std::intptr_t>(&geographic),
+                                          reinterpret_cast<std::intptr_t>(&projected));
+}
+
+// Whether the exporter will reproject to `target`.
+bool WillReproject(const TargetSystem& target, const std::string& source) {
+    try {
+        return Compatibility(target, source) == 0U;
+    } catch (...) {
+        // The check names what is wrong with the source.
+        return false;
+    }
+}
+
+// Whether the exporter's driver can reproject the source to `target`, or need not.
+bool CanReproject(const TargetSystem& target, const std::string& source) {
+    const std::optional<unsigned> code = Compatibility(target, source);
+    return code && (*code == 0 || ((*code & 2U) != 0) == ((*code & 4U) != 0));
+}
+
+std::vector<Stage> PlanOf(const SourceEntry& entry, const SourceSettings& settings) {
+    std::vector<Stage> stages{{"check", checkText, checkWeight}};
+    if (settings.checkOnly) {
+        return stages;
+    }
+    double rest = 100.0 - checkWeight;
+    if (settings.grid != nullptr) {
+        stages.push_back({"warp", "Warping " + entry.source + " onto the grid of " + settings.grid->path, warpWeight});
+        rest -= warpWeight;
+    } else if (settings.target != nullptr && WillReproject(*settings.target, entry.source)) {
+        stages.push_back({"reproject", settings.session->Text(u"taskDescription_reprojection"), reprojectWeight});
+        rest -= reprojectWeight;
+    }
+    stages.push_back({"export",
+                      settings.session->Text(settings.format == Format::arcView ? u"taskDescription_exportingAV"
+                                                                                : u"taskDescription_exportingAG"),
+                      rest});
+    return stages;
+}
+
+}  // namespace
+
+const char* StatusWord(SourceStatus status) {
+    switch (status) {
+        case SourceStatus::waiting:
+            return "waiting";
+        case SourceStatus::working:
+            return "working";
+        case SourceStatus::checked:
+            return "checked";
+        case SourceStatus::written:
+            return "written";
+        case SourceStatus::refused:
+            return "refused";
+        case SourceStatus::failed:
+            return "failed";
+        case SourceStatus::cancelled:
+            break;
+    }
+    return "cancelled";
+}
+
+// The exporter that Poll reaches, for the length of the scope.
+class SourceExport::Published {
+public:
+    Published(SourceExport& source, HostExporter& exporter) : m_source(source) {
+        const std::lock_guard guard(m_source.m_lock);
+        m_source.m_exporter = &exporter;
+        // The first description names the destination; later ones give the stage.
+        exporter.GetTaskDescription();
+    }
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+    // A last reading, so that a stage too short for the poller to see is told all the same.
+    ~Published() {
+        const std::lock_guard guard(m_source.m_lock);
+        m_source.m_stages.Read(*m_source.m_exporter, false);
+        m_source.m_exporter = nullptr;
+    }
+
+private:
+    SourceExport& m_source;
+};
+
+// The steps of one run of the road, with what they hold while they run.
+class SourceExport::Steps {
+public:
+    explicit Steps(SourceExport& source) : m_source(source), m_settings(source.m_settings) {}
+
+    void Go() {
+        const std::string& path = m_source.m_entry.source;
+        if (Cancelled("cancelled before it began") || !NamesHold()) {
+            return;
+        }
+        m_source.SetStage("check");
+        m_exporter = m_settings.session->NewExporter(m_settings.format);
+        if (m_settings.target != nullptr) {
+            m_exporter->SetReprojection(true, m_settings.target->coorSys.get(), m_settings.target->projection.get());
+        }
+        m_layer = std::make_unique<SourceLayer>(path);
+        if (m_settings.target != nullptr && !CanReproject(*m_settings.target, path)) {
+            m_source.Finish(SourceStatus::refused,
+                            "the grid cannot be reprojected to the target system " + m_settings.target->description);
+            return;
+        }
+        if (m_settings.grid == nullptr && !SizeFits()) {
+            return;
+        }
+        if (m_settings.checkOnly) {
+            m_source.m_status = SourceStatus::checked;
+            return;
+        }
+        if (Cancelled("cancelled before it began") || (m_settings.grid != nullptr && (!Warp() || !SizeFits()))) {
+            return;
+        }
+        try {
+            m_source.m_outputs.Reserve();
+        } catch (const std::runtime_error& problem) {
+            m_source.Finish(SourceStatus::refused, problem.what(), false);
+            return;
+        }
+        Export();
+    }
+
+private:
+    bool Cancelled(const char* when) {
+        if (!m_settings.cancel->Requested()) {
+            return false;
+        }
+        m_source.Finish(SourceStatus::cancelled, when);
+        return true;
+    }
+
+    // Names the host layer takes and outputs that do not overwrite the source.
+    bool NamesHold() {
+        const SourceEntry& entry = m_source.m_entry;
+        for (const std::string* name : {&entry.source, &entry.dest}) {
+            if (const std::optional<std::string> shown = NotUtf8(*name)) {
+                m_source.Finish(SourceStatus::refused,
+                                "the name " + *shown + " is not valid UTF-8 (gridexport takes file names in UTF-8)",
+                                false);
+                return false;
+            }
+        }
+        const HiddenOutputs& outputs = m_source.m_outputs;
+        const std::u16string source = Utf8ToUtf16(entry.source);
+        if (Platform::CompareCulture(source, Utf8ToUtf16(entry.dest)) == 0 ||
+            Platform::IsSameFile(source, Utf8ToUtf16(outputs.Grid())) ||
+            Platform::IsSameFile(source, Utf8ToUtf16(outputs.Projection()))) {
+            m_source.Finish(SourceStatus::refused, "the output " + outputs.Grid() + " or " + outputs.Projection() +
+                                                       " would overwrite the source");
+            return false;
+        }
+        return true;
+    }
+
+    // The module's estimate for the layer to export against the free space of the destination's volume.
+    bool SizeFits() {
+        std::int64_t estimate = 0;
+        const SystemString dest = SystemString::FromUtf8(m_source.m_entry.dest);
+        bool fits = m_exporter->CheckExportFileSize(m_layer->List(), dest, estimate);
+        std::uint64_t freeSpace = 0;
+        const bool freeSpaceKnown = VLSystem::GetFreeDiskSpace(dest.Str(), freeSpace);
+        const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0));
+        // The check is false also when the free space is unknown: only a known shortage stops the export.
+        fits = fits || !freeSpaceKnown || bytes <= freeSpace;
+        m_source.m_check = CheckReport{m_source.m_entry.source, bytes,
+                                       freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt, fits};
+        if (fits) {
+            return true;
+        }
+        const std::string figures =
+            "estimated " + std::to_string(bytes) + " bytes, " + std::to_string(freeSpace) + " bytes free";
+        m_source.Finish(SourceStatus::refused,
+                        m_settings.checkOnly ? "the export does not fit (" + figures + ")"
+                                             : m_settings.session->Text(u"not_enough_space") + " (" + figures + ")",
+                        false);
+        return false;
+    }
+
+    // Onto the template's grid, into a hidden copy beside the outputs; the copy is the layer to export.
+    bool Warp() {
+        m_source.SetStage("warp");
+        const std::string folder = std::filesystem::path(m_source.m_outputs.Grid()).parent_path().string();
+        m_copy = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid, m_settings.resampling,
+                                  folder.empty() ? "." : folder, [this](double done) {
+                                      m_source.SetStage("warp", done * 100.0);
+                                      return !m_settings.cancel->Requested();
+                                  });
+        if (!m_copy) {
+            m_source.Finish(SourceStatus::cancelled, "cancelled while warping");
+            return false;
+        }
+        m_source.m_resampling = ResamplingName(m_copy->Used());
+        m_layer.reset();
+        m_layer = std::make_unique<SourceLayer>(m_copy->Path());
+        return true;
+    }
+
+    void Export() {
+        HiddenOutputs& outputs = m_source.m_outputs;
+        // The ArcGIS driver sets no text while it reprojects: the stage begins with the call.
+        const std::vector<Stage>& plan = m_source.m_stages.Plan();
+        m_source.SetStage(std::any_of(plan.begin(), plan.end(), [](const Stage& s) { return s.id == "reproject"; })
+                              ? "reproject"
+                              : "export");
+        bool exported = false;
+        std::exception_ptr failure;
+        std::optional<std::uint64_t> leastFree;
+        {
+            const Published published(m_source, *m_exporter);
+            const WarpCancelScope warpCancel(m_source.m_warpCancel);
+            const FreeSpaceWatch freeSpace(outputs.Grid());
+            try {
+                exported = m_exporter->ExportData(m_layer->List(), SystemString::FromUtf8(outputs.Dest()));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            leastFree = freeSpace.Least();
+        }
+        // Taken whatever the outcome, so that nothing of this export is left for a later one of the same source.
+        const ReadObservations observations = TakeReadObservations(m_source.m_entry.source);
+        if (m_settings.cancel->Requested() || m_exporter->GetTerminate()) {
+            m_source.Finish(SourceStatus::cancelled, "cancelled while exporting");
+        } else if (m_exporter->UnknownType()) {
+            m_source.m_unwritable = true;
+            m_source.Finish(SourceStatus::refused, m_exporter->Type().ToUtf8());
+        } else if (failure || !exported) {
+            Explain(failure, leastFree);
+        } else {
+            m_source.m_warnings = WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
+                                                outputs.ProjectionWritten(), observations);
+            m_source.m_status = SourceStatus::written;
+        }
+    }
+
+    // The failure's own words, or, when they say nothing of the cause, what is wrong with the destination.
+    void Explain(const std::exception_ptr& failure, std::optional<std::uint64_t> leastFree) {
+        const HiddenOutputs& outputs = m_source.m_outputs;
+        const std::string own =
+            failure ? outputs.AsFinal(DescribeFailure(failure, m_settings.verbose)) : std::string("the export failed");
+        const std::optional<std::string> problem =
+            SaysNothingOfItsCause(failure) ? DestinationProblem(outputs.Grid(), leastFree) : std::nullopt;
+        if (!problem) {
+            m_source.Finish(SourceStatus::failed, own);
+            return;
+        }
+        m_source.Finish(
+            SourceStatus::failed,
+            m_settings.verbose ? *problem + " (cannot export " + m_source.m_entry.source + ": " + own + ")" : *problem,
+            false);
+    }
+
+    SourceExport& m_source;
+    const SourceSettings& m_settings;
+    std::unique_ptr<HostExporter> m_exporter;
+    std::unique_ptr<WarpedCopy> m_copy;
+    // Released before the copy it may hold.
+    std::unique_ptr<SourceLayer> m_layer;
+};
+
+SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
+    : m_entry(std::move(entry)),
+      m_settings(settings),
+      m_stated(settings.sourceSystem != nullptr
+                   ? std::make_optional<StatedSourceSystem>(m_entry.source, *settings.sourceSystem)
+                   : std::nullopt),
+      m_outputs(m_entry.dest),
+      m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
+                                           {settings.session->Text(u"taskDescription_exportingAV"), "export"},
+                                           {settings.session->Text(u"taskDescription_exportingAG"), "export"}}) {}
+
+SourceExport::~SourceExport() = default;
+
+void SourceExport::Run() {
+    m_status = SourceStatus::working;
+    try {
+        Steps(*this).Go();
+    } catch (...) {
+        Finish(SourceStatus::refused, m_outputs.AsFinal(DescribeFailure(std::current_exception(), m_settings.verbose)));
+    }
+    if (m_status == SourceStatus::written || m_status == SourceStatus::checked) {
+        const std::lock_guard guard(m_lock);
+        m_stages.Finish();
+    }
+}
+
+void SourceExport::SetStage(const std::string& id, double percent) {
+    const std::lock_guard guard(m_lock);
+    m_stages.MoveOn(id, percent);
+}
+
+SourceExport::Reading SourceExport::Poll(bool cancel) {
+    const std::lock_guard guard(m_lock);
+    if (m_exporter != nullptr) {
+        m_stages.Read(*m_exporter, cancel);
+        if (cancel) {
+            // The exporter's cancellation does not reach its running reprojection.
+            m_warpCancel.Cancel();
+        }
+    }
+    return {m_stages.Current(), m_stages.StagePercent(), m_stages.Overall()};
+}
+
+void SourceExport::Finish(SourceStatus status, std::string reason, bool aboutSource) {
+    m_status = status;
+    m_reason = std::move(reason);
+    m_aboutSource = aboutSource;
+}
+
+std::string SourceExport::Sentence() const {
+    return m_aboutSource ? "cannot export " + m_entry.source + ": " + m_reason : m_reason;
+}
+
+std::vector<std::string> SourceExport::PutInPlace(std::optional<std::string>& stale) {
+    const bool unwritable = m_unwritable && m_settings.keepProjectionOfUnwritable && m_outputs.ProjectionWritten();
+    if (m_status != SourceStatus::written && !unwritable) {
+        return {};
+    }
+    HiddenOutputs::Placed placed = m_outputs.PutInPlace(unwritable);
+    stale = placed.staleProjection;
+    return placed.files;
+}
+
+}  // namespace gridexport

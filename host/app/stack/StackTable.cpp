@@ -1,0 +1,34 @@
+#include "StackTable.h"
+
+#include <algorithm>
+
+namespace gridexport {
+
+std::string StackTable(const std::vector<std::unique_ptr<SourceExport>>& sources) {
+    std::size_t width = std::string("source").size();
+    for (const auto& source : sources) {
+        width = std::max(width, source->Entry().source.size());
+    }
+    const auto row = [width](const std::string& first, const std::string& second) {
+        return first + std::string(width + 2 - first.size(), ' ') + second + "\n";
+    };
+    std::string table = row("source", "result");
+    for (const auto& source : sources) {
+        std::string result = StatusWord(source->Status());
+        if (source->Status() == SourceStatus::written) {
+            const HiddenOutputs& outputs = source->Outputs();
+            result += " (" + source->ResamplingUsed() + ") " + outputs.Grid();
+            if (outputs.ProjectionWritten()) {
+                result += ", " + outputs.Projection();
+            }
+        }
+        if (!source->Reason().empty()) {
+            result += ": " + source->Reason();
+        }
+        table += row(source->Entry().source, result);
+    }
+    table.pop_back();
+    return table;
+}
+
+}  // namespace gridexport

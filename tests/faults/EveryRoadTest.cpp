@@ -1,0 +1,184 @@
+// Each guard of an export holds whichever road a source takes: exported alone to DEST, onto a template to DEST
+// (--like), or as a source of a stack (--like -o DIR). The sources are real GeoTIFFs; the failures are real
+// (a source cut short in a middle band, a name that is not UTF-8, a destination that is a folder).
+#include "FaultFixture.h"
+#include "Rasters.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace faults {
+namespace {
+
+enum class Road { single, onTemplate, stack };
+
+struct RoadCase {
+    const char* name;
+    Road road;
+};
+
+class EveryRoad : public ::testing::TestWithParam<RoadCase> {
+protected:
+    void SetUp() override { WriteGeoTiff(templatePath, {.width = 64, .height = 48}); }
+
+    // The command line that exports `source` to out/<name>.asc on this road.
+    std::vector<std::string> Arguments(const std::string& source, const std::string& name,
+                                       std::vector<std::string> options = {}) const {
+        switch (GetParam().road) {
+            case Road::single:
+                break;
+            case Road::onTemplate:
+                options.insert(options.end(), {"--like", templatePath});
+                break;
+            case Road::stack:
+                options.insert(options.end(), {"--like", templatePath, "-o", out.path().string(), source});
+                return options;
+        }
+        options.insert(options.end(), {source, out / (name + ".asc")});
+        return options;
+    }
+
+    // A source whose band from row 1024 on lies past the end of the file; the template takes its grid, so that
+    // a warp reads the damaged rows too.
+    std::string CutShortSource(const std::string& name) const {
+        const std::string path = sources / (name + ".tif");
+        const GeoTiffSpec spec{.width = 4096, .height = 2304, .stripRows = 256, .compression = "DEFLATE"};
+        WriteGeoTiff(path, spec);
+        WriteGeoTiff(templatePath, spec);
+        CutShort(path, StripOffset(path, 1024) + 16);
+        return path;
+    }
+
+    fakes::TempDir sources;
+    fakes::TempDir out;
+    const std::string templatePath = sources / "template.tif";
+};
+
+TEST_P(EveryRoad, AReadOnlySourceExportsAndStaysAsItWas) {
+    const std::string source = sources / "locked.tif";
+    WriteGeoTiff(source, {});
+    ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+    const std::string before = fakes::ReadFile(source);
+
+    const ProgramRun run = RunGridExport(Arguments(source, "locked", {"-q"}));
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"locked.asc", "locked.prj"}));
+    EXPECT_EQ(fakes::ReadFile(source), before);
+}
+
+// The earlier grid, its projection file and the file behind a link at the grid's name all stay as they were,
+// and no hidden file is left.
+TEST_P(EveryRoad, AFailedExportLeavesEveryEarlierFileAsItWas) {
+    const std::string source = CutShortSource("grid");
+    fakes::WriteFile(out / "precious.txt", "a file behind a link");
+    std::filesystem::create_symlink(out / "precious.txt", out / "grid.asc");
+    fakes::WriteFile(out / "grid.prj", "an earlier export's");
+
+    const ProgramRun run = RunGridExport(Arguments(source, "grid", {"-q"}));
+
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors.find(".gridexport"), std::string::npos) << "a hidden name shown: " << run.errors;
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj", "precious.txt"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(out / "grid.asc"));
+    EXPECT_EQ(fakes::ReadFile(out / "precious.txt"), "a file behind a link");
+    EXPECT_EQ(fakes::ReadFile(out / "grid.prj"), "an earlier export's");
+}
+
+TEST_P(EveryRoad, ANameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
+    const std::string source = sources / "bad\xFF.tif";
+    WriteGeoTiff(source, {});
+
+    const ProgramRun run = RunGridExport(Arguments(source, "out", {"-q"}));
+
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("is not valid UTF-8"), std::string::npos) << run.errors;
+    EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+}
+
+TEST_P(EveryRoad, ADestinationThatIsAFolderIsNamedInPlainWords) {
+    const std::string source = sources / "dem.tif";
+    WriteGeoTiff(source, {});
+    std::filesystem::create_directory(out / "dem.asc");
+
+    const ProgramRun run = RunGridExport(Arguments(source, "dem", {"-q"}));
+
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot create " + out / "dem.asc" + ": a folder has that name"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(Names(out.path()), std::set<std::string>{"dem.asc"});
+}
+
+// A grid without a coordinate system, written beside the projection file of an earlier grid, takes that file
+// away: it would describe another grid.
+TEST_P(EveryRoad, AStaleProjectionFileGoesWithTheNewGridWithoutASystem) {
+    WriteGeoTiff(templatePath, {.width = 64, .height = 48, .srs = ""});
+    const std::string source = sources / "plain.tif";
+    WriteGeoTiff(source, {.srs = ""});
+    fakes::WriteFile(out / "plain.prj", "an earlier grid's system");
+
+    const ProgramRun run = RunGridExport(Arguments(source, "plain"));
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("removed " + out / "plain.prj"), std::string::npos) << run.errors;
+    EXPECT_EQ(Names(out.path()), std::set<std::string>{"plain.asc"});
+}
+
+// A source without a system, read with the one the user states: exported (and placed on the template's grid) in
+// it, its file untouched. A text that is no system is refused before anything is written.
+TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
+    const std::string source = sources / "nosystem.tif";
+    WriteGeoTiff(source, {.srs = ""});
+    const std::string before = fakes::ReadFile(source);
+
+    const ProgramRun run = RunGridExport(Arguments(source, "nosystem", {"-q", "-s", "EPSG:32633"}));
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(fakes::ReadFile(out / "nosystem.prj").find("UTM_Zone_33N"), std::string::npos);
+    EXPECT_EQ(fakes::ReadFile(source), before);
+
+    const ProgramRun refused = RunGridExport(Arguments(source, "other", {"-q", "-s", "EPSG:999999"}));
+    EXPECT_EQ(refused.status, 1) << refused.errors;
+    EXPECT_NE(refused.errors.find("EPSG:999999"), std::string::npos) << refused.errors;
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"nosystem.asc", "nosystem.prj"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
+                         ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
+                                           RoadCase{"Stack", Road::stack}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two names that are not UTF-8 would read as one; neither is written, and the stack says so.
+TEST(StackNames, TwoNamesThatAreNotUtf8AreBothRefused) {
+    const fakes::TempDir sources;
+    const fakes::TempDir out;
+    WriteGeoTiff(sources / "template.tif", {});
+    for (const char* name : {"bad\xFF.tif", "bad\xFE.tif"}) {
+        WriteGeoTiff(sources / name, {});
+    }
+    const ProgramRun run = RunGridExport({"-q", "--like", sources / "template.tif", "-o", out / "stack",
+                                          sources / "bad\xFF.tif", sources / "bad\xFE.tif"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("0 of 2 sources written"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(out / "stack"));
+}
+
+// Every level of the output folder that the stack made goes again when nothing was written.
+TEST(StackFolder, EveryLevelMadeGoesWhenNothingWasWritten) {
+    const fakes::TempDir sources;
+    const fakes::TempDir out;
+    WriteGeoTiff(sources / "template.tif", {});
+    fakes::WriteFile(sources / "notes.tif", "not a raster");
+    const ProgramRun run =
+        RunGridExport({"-q", "--like", sources / "template.tif", "-o", out / "nest/a/b", sources / "notes.tif"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace faults
