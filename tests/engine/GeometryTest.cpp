@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond 24 MiB a block row is read in the fewest equal parts that fit: 39 MiB in two, 59 MiB in three.
         TileCase{"WideBlockRowInHalves", 20000, 20000, 512, 4, 256, false},
         TileCase{"WiderBlockRowInThirds", 30000, 20000, 512, 4, 171, false},
+        // 300 rows of those blocks take 23 MiB: one band.
+        TileCase{"AWideGridLowerThanItsBlocksInOneBand", 20000, 300, 512, 4, 512},
         // A row of 32 MiB is the least a band holds.
         TileCase{"OneRowOfAWideBlockAtLeast", 8 * mebi, 1000, 8, 4, 1, false},
         TileCase{"OneRowAtLeast", 64 * mebi, 10, 1, 1, 1}, TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 4096},

@@ -16,7 +16,9 @@ std::uint32_t ChooseTileHeight(const BandShape& shape) {
     const std::uint64_t block = std::max<std::uint64_t>(shape.blockRows, 1);
     const auto cellBytes = static_cast<std::uint64_t>(std::max(shape.bytesPerCell, 1));
     const std::uint64_t rowBytes = std::max<std::uint64_t>(std::uint64_t{shape.width} * cellBytes, 1);
-    const std::uint64_t blockRowBytes = rowBytes * block;
+    // A grid lower than its blocks holds only its own rows of them.
+    const std::uint64_t heldRows = shape.height > 0 ? std::min<std::uint64_t>(block, shape.height) : block;
+    const std::uint64_t blockRowBytes = rowBytes * heldRows;
     if (blockRowBytes > largestBandBytes) {
         const std::uint64_t parts = std::min((blockRowBytes + largestBandBytes - 1) / largestBandBytes, block);
         return static_cast<std::uint32_t>((block + parts - 1) / parts);
