@@ -7,18 +7,35 @@ from qgis.core import (
     QgsProcessingParameterEnum,
     QgsProcessingParameterRasterDestination,
     QgsProcessingParameterRasterLayer,
-    QgsProcessingParameterString,
 )
 
-from .command import export_command
+from .appearance import Appearance
+from .command import ARCGIS, export_command
+from .cultures import FROM_ENVIRONMENT, culture_argument, culture_options
 from .export_help import EXPORT_HELP
 from .feedback_run import run_gridexport
 from .output_layers import follow_written_grid
 from .settings import gridexport_program
-from .source_layers import crs_argument, raster_file
+from .source_layers import crs_argument, raster_source, stated_crs
+
+TAGS = ['raster', 'export', 'esri', 'ascii', 'grid', 'asc', 'prj', 'arcview', 'arcgis', 'aaigrid',
+        'convert', 'reproject']
 
 
-class ExportAsciiGrid(QgsProcessingAlgorithm):
+def without_culture_unless_arcgis(algorithm, parameters, context):
+    """The parameters to check: the culture only counts, and is only checked, for the ArcGIS header."""
+    if algorithm.parameterAsEnum(parameters, algorithm.DIALECT, context) == ARCGIS:
+        return parameters
+    return {name: value for name, value in parameters.items() if name != algorithm.CULTURE}
+
+
+def culture_parameter(name):
+    return QgsProcessingParameterEnum(
+        name, 'Culture of the ArcGIS header (its decimal separator)', options=culture_options(),
+        defaultValue=FROM_ENVIRONMENT, usesStaticStrings=True)
+
+
+class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
     INPUT = 'INPUT'
     DIALECT = 'DIALECT'
     TARGET_CRS = 'TARGET_CRS'
@@ -34,6 +51,12 @@ class ExportAsciiGrid(QgsProcessingAlgorithm):
     def displayName(self):  # noqa: N802
         return 'Export raster to ESRI ASCII grid'
 
+    def shortDescription(self):  # noqa: N802
+        return 'Writes a raster layer as an ESRI ASCII grid (.asc) and its projection file (.prj).'
+
+    def tags(self):
+        return TAGS
+
     def shortHelpString(self):  # noqa: N802
         return EXPORT_HELP
 
@@ -43,19 +66,23 @@ class ExportAsciiGrid(QgsProcessingAlgorithm):
             self.DIALECT, 'Header dialect', options=['ArcView', 'ArcGIS'], defaultValue=0))
         self.addParameter(QgsProcessingParameterCrs(
             self.TARGET_CRS, 'Target CRS (reproject first)', optional=True))
-        self.addParameter(QgsProcessingParameterString(
-            self.CULTURE, 'Culture of the ArcGIS header, e.g. de_DE.UTF-8', optional=True))
+        self.addParameter(culture_parameter(self.CULTURE))
         self.addParameter(QgsProcessingParameterRasterDestination(self.OUTPUT, 'ESRI ASCII grid'))
+
+    def checkParameterValues(self, parameters, context):  # noqa: N802
+        return super().checkParameterValues(
+            without_culture_unless_arcgis(self, parameters, context), context)
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         layer = self.parameterAsRasterLayer(parameters, self.INPUT, context)
-        source = raster_file(layer, self.INPUT)
+        source = raster_source(layer)
         dest = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
         command = export_command(
             gridexport_program(), source, dest,
             self.parameterAsEnum(parameters, self.DIALECT, context),
             crs_argument(self.parameterAsCrs(parameters, self.TARGET_CRS, context)),
-            self.parameterAsString(parameters, self.CULTURE, context).strip())
+            culture_argument(self.parameterAsEnumString(parameters, self.CULTURE, context)),
+            stated_crs(layer))
         files = run_gridexport(command, feedback)
         grids = [path for path in files if path.lower().endswith('.asc')]
         if not grids:

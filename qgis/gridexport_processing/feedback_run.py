@@ -6,6 +6,7 @@ import shlex
 from qgis.core import QgsProcessingException, QgsProcessingFeedback
 
 from . import child_run
+from .messages import qgis_message
 from .progress_lines import FORM_VERSION, End, File, Form, Progress, Stage, WarningReport
 
 
@@ -23,7 +24,7 @@ class _Report:
         elif isinstance(event, Progress):
             self.feedback.setProgress(event.percent)
         elif isinstance(event, WarningReport):
-            self.feedback.pushWarning(event.text)
+            self.feedback.pushWarning(qgis_message(event.text))
         elif isinstance(event, File):
             self.files.append(event.path)
         elif isinstance(event, End):
@@ -34,8 +35,9 @@ class _Report:
                     event.version, FORM_VERSION))
 
     def on_message(self, line):
+        # gridexport's text for a person says again what its progress lines say: it is kept only for a run
+        # that ends without its last line, so that each message reaches the log once.
         self.messages.append(line)
-        self.feedback.pushConsoleInfo(line)
 
     def files_or_raise(self, outcome):
         if outcome.killed:
@@ -52,9 +54,9 @@ class _Report:
         if end is not None and end.text:
             # A stack keeps the files of the sources that were written.
             kept = ' (kept: {})'.format(', '.join(self.files)) if self.files else ''
-            raise QgsProcessingException(end.text + kept)
+            raise QgsProcessingException(qgis_message(end.text) + kept)
         # No outcome line: the program crashed, or it is too old for the progress mode.
-        said = ' '.join(line.strip() for line in self.messages[-5:] if line.strip())
+        said = ' '.join(qgis_message(line) for line in self.messages[-5:] if line.strip())
         raise QgsProcessingException('gridexport failed (exit status {}){}'.format(
             outcome.returncode, ': ' + said if said else ''))
 

@@ -3,11 +3,15 @@
 from qgis.core import QgsProcessingProvider
 
 from . import settings
+from .appearance import Appearance
 from .export_algorithm import ExportAsciiGrid
 from .stack_algorithm import ExportAsciiStack
 
 
 class GridExportProvider(QgsProcessingProvider):
+    icon = Appearance.icon
+    svgIconPath = Appearance.svgIconPath  # noqa: N815
+
     def id(self):
         return 'gridexport'
 

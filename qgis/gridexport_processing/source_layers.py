@@ -1,28 +1,51 @@
-"""What gridexport can read of a QGIS layer: the file of a raster layer that GDAL reads."""
-
-import os
+"""What gridexport can read of a QGIS layer: the source of a raster layer that GDAL opens (a file, a
+subdataset such as NETCDF:"f.nc":var, a GeoPackage table GPKG:f.gpkg:table, /vsizip/...), and the
+coordinate system QGIS gives the layer where it is not the file's own."""
 
 from qgis.core import QgsCoordinateReferenceSystem, QgsProcessingException
 
 
-def raster_file(layer, parameter):
-    """The layer's file; QgsProcessingException for a layer that is no GDAL raster file."""
+def raster_source(layer):
+    """The layer's GDAL source; QgsProcessingException for a layer that GDAL does not read."""
     if layer is None:
-        raise QgsProcessingException('{}: no raster layer given'.format(parameter))
-    source = layer.source()
-    if layer.providerType() != 'gdal' or not os.path.isfile(source):
+        raise QgsProcessingException('No raster layer was given')
+    if layer.providerType() != 'gdal':
         raise QgsProcessingException(
-            '{}: layer "{}" is not a raster file that GDAL reads (provider {}, source {}); '
-            'gridexport exports raster files only: save the layer as a GeoTIFF first'.format(
-                parameter, layer.name(), layer.providerType(), source))
-    return source
+            'Layer "{}" is read by the {} data provider, not by GDAL: save it as a GeoTIFF '
+            '(Export > Save As...) and export that file: {}'.format(
+                layer.name(), layer.providerType(), layer.source()))
+    return layer.source()
 
 
 def crs_argument(crs):
-    """The target system as gridexport reads it: an authority code PROJ knows, else its WKT."""
+    """A system as gridexport reads it: an authority code PROJ knows, else its WKT."""
     if not crs.isValid():
         return None
     authority = crs.authid().partition(':')[0]
     if authority in ('EPSG', 'ESRI', 'OGC', 'IGNF'):
         return crs.authid()
     return crs.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED)
+
+
+def stated_crs(layer):
+    """The layer's system as QGIS has it, where it differs from its file's own (a file without one, or
+    one the user overrode), for gridexport to take instead; None where they agree."""
+    crs = layer.crs()
+    if not crs.isValid() or crs == layer.dataProvider().crs():
+        return None
+    return crs_argument(crs)
+
+
+def refuse_stated_crs(layers):
+    """Refuses layers that QGIS places in another system than their files' own.
+
+    A stack takes each file's own system; stating one for all of them could place the template, or a
+    source whose file has the right system, wrongly.
+    """
+    stated = [layer for layer in layers if stated_crs(layer) is not None]
+    if stated:
+        raise QgsProcessingException(
+            'The coordinate system in QGIS of {} differs from the file\'s own, which a stack takes: '
+            'save the layer as a GeoTIFF with its system (Export > Save As...) and take that file: '
+            '{}'.format(', '.join('layer "{}"'.format(layer.name()) for layer in stated),
+                        stated[0].source()))

@@ -30,11 +30,12 @@ std::string Header(const std::string& corner, const std::string& cell, const std
 const std::string origin = "xllcorner 500000\nyllcorner 6000000\n";
 const std::string square = "cellsize 1\n";
 
-gridexport::GridFile File(const std::string& name, const std::string& header,
-                          const std::optional<std::string>& prj = utm) {
+// The grid `stem`.asc with `header`, and its `stem`.prj.
+gridexport::GridFile File(const char* stem, const std::string& header, const std::optional<std::string>& prj = utm) {
     std::istringstream in(header);
-    return {name, gridexport::DescribeHeader(gridexport::ReadHeaderLines(in, name)),
-            name.substr(0, name.size() - 4) + ".prj", prj, ""};
+    const std::string name = std::string(stem) + ".asc";
+    return {name, gridexport::DescribeHeader(gridexport::ReadHeaderLines(in, name)), std::string(stem) + ".prj", prj,
+            ""};
 }
 
 struct ComparisonCase {
@@ -61,35 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Our ArcView header, GDAL's and a centre corner that stand for the same grid.
         ComparisonCase{"OneGridInThreeForms",
-                       {File("a.asc", Header("xllcorner 500000.000000\nyllcorner 6000000.000000\n",
-                                             "cellsize 25.000000\n", "4", "NODATA_value -9999.000000\n")),
-                        File("b.asc", Header("xllcorner 500000.000000000000\nyllcorner 6000000.000000000000\n",
-                                             "cellsize 25.000000000000\n")),
-                        File("c.asc", Header("xllcenter 500012.5\nyllcenter 6000012.5\n", "cellsize 25\n"))},
+                       {File("a", Header("xllcorner 500000.000000\nyllcorner 6000000.000000\n", "cellsize 25.000000\n",
+                                         "4", "NODATA_value -9999.000000\n")),
+                        File("b", Header("xllcorner 500000.000000000000\nyllcorner 6000000.000000000000\n",
+                                         "cellsize 25.000000000000\n")),
+                        File("c", Header("xllcenter 500012.5\nyllcenter 6000012.5\n", "cellsize 25\n"))},
                        {{}, {}, {}}},
         ComparisonCase{"ShiftedByHalfACell",
-                       {File("a.asc", Header(origin, square)), File("b.asc", Header(origin, square)),
-                        File("c.asc", Header("xllcorner 500000.5\nyllcorner 6000000\n", square))},
+                       {File("a", Header(origin, square)), File("b", Header(origin, square)),
+                        File("c", Header("xllcorner 500000.5\nyllcorner 6000000\n", square))},
                        {{}, {}, {"xllcorner 500000.5 where the others have 500000 (half a cell, 0.5 of 1)"}}},
         ComparisonCase{"CentreTakenForACorner",
-                       {File("a.asc", Header(origin, "cellsize 30\n")), File("b.asc", Header(origin, "cellsize 30\n")),
-                        File("c.asc", Header("xllcenter 500000\nyllcorner 6000060\n", "cellsize 30\n"))},
+                       {File("a", Header(origin, "cellsize 30\n")), File("b", Header(origin, "cellsize 30\n")),
+                        File("c", Header("xllcenter 500000\nyllcorner 6000060\n", "cellsize 30\n"))},
                        {{},
                         {},
                         {"xllcorner 499985 (from its xllcenter) where the others have 500000 (half a cell, 15 of 30)",
                          "yllcorner 6000060 where the others have 6000000 (2 cells, 60 of 30)"}}},
-        ComparisonCase{
-            "AnotherCellSize",
-            {File("a.asc", Header(origin, "cellsize 25\n")), File("b.asc", Header(origin, "cellsize 25\n")),
-             File("c.asc", Header(origin, "cellsize 30\n")), File("d.asc", Header(origin, "dx 25\ndy 20\n"))},
-            {{},
-             {},
-             {"cellsize 30 where 2 of the 4 grids have 25 (1.2 times as large)"},
-             {"dx 25 and dy 20 where 2 of the 4 grids have 25"}}},
+        ComparisonCase{"AnotherCellSize",
+                       {File("a", Header(origin, "cellsize 25\n")), File("b", Header(origin, "cellsize 25\n")),
+                        File("c", Header(origin, "cellsize 30\n")), File("d", Header(origin, "dx 25\ndy 20\n"))},
+                       {{},
+                        {},
+                        {"cellsize 30 where 2 of the 4 grids have 25 (1.2 times as large)"},
+                        {"dx 25 and dy 20 where 2 of the 4 grids have 25"}}},
         ComparisonCase{"OtherRowsAndNoData",
-                       {File("a.asc", Header(origin, square)), File("b.asc", Header(origin, square, "5")),
-                        File("c.asc", Header(origin, square, "4", "NODATA_value 0\n")),
-                        File("d.asc", Header(origin, square)), File("e.asc", Header(origin, square, "4", ""))},
+                       {File("a", Header(origin, square)), File("b", Header(origin, square, "5")),
+                        File("c", Header(origin, square, "4", "NODATA_value 0\n")), File("d", Header(origin, square)),
+                        File("e", Header(origin, square, "4", ""))},
                        {{},
                         {"nrows 5 where the others have 4 (1 row more)"},
                         {"NODATA_value 0 where the others have -9999"},
@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {}}},
         // With two grids neither is the majority: the second is compared with the first.
         ComparisonCase{"TwoGrids",
-                       {File("a.asc", Header(origin, square)),
-                        File("b.asc", Header("xllcorner 499999.75\nyllcorner 6000000\n", square, "2"))},
+                       {File("a", Header(origin, square)),
+                        File("b", Header("xllcorner 499999.75\nyllcorner 6000000\n", square, "2"))},
                        {{},
                         {"nrows 2 where a.asc has 4 (2 rows fewer)",
                          "xllcorner 499999.75 where a.asc has 500000 (0.25 of a cell, 0.25 of 1)"}}},
         // A grid whose header cannot be read takes no part.
         ComparisonCase{"UnknownGridLeftOut",
-                       {File("a.asc", Header(origin, square)), File("b.asc", "ncols 6\nnrows 4\n1 2\n"),
-                        File("c.asc", Header(origin, "cellsize 2\n"))},
+                       {File("a", Header(origin, square)), File("b", "ncols 6\nnrows 4\n1 2\n"),
+                        File("c", Header(origin, "cellsize 2\n"))},
                        {{}, {}, {"cellsize 2 where a.asc has 1 (2 times as large)"}}}),
     [](const ::testing::TestParamInfo<ComparisonCase>& info) { return std::string(info.param.name); });
 
@@ -116,10 +116,10 @@ TEST(GridComparisonPrj, NamesTheMissingAndTheOtherSystems) {
     const std::string geographic =
         R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
         R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
-    std::vector<gridexport::GridFile> files{File("a.asc", header), File("b.asc", header, gdalUtm),
-                                            File("c.asc", header, geographic), File("d.asc", header, std::nullopt),
-                                            File("e.asc", header, " " + utm + "\r\n")};
-    files.push_back(File("f.asc", header, std::nullopt));
+    std::vector<gridexport::GridFile> files{File("a", header), File("b", header, gdalUtm),
+                                            File("c", header, geographic), File("d", header, std::nullopt),
+                                            File("e", header, " " + utm + "\r\n")};
+    files.push_back(File("f", header, std::nullopt));
     files.back().prjFault = "f.prj cannot be read";
     const std::vector<gridexport::FileVerdict> verdicts = gridexport::CompareGrids(files);
     const PrjVerdict expected[] = {PrjVerdict::same,    PrjVerdict::same, PrjVerdict::other,

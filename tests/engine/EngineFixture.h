@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace enginetest {
 
@@ -29,6 +31,17 @@ protected:
             return nullptr;
         }
         return std::unique_ptr<VLGridLayer>(dynamic_cast<VLGridLayer*>(layer.release()));
+    }
+
+    // The hidden files of the test's folder: the warps' copies, made or left behind.
+    std::vector<std::string> HiddenFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().front() == '.') {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
     }
 
     std::shared_ptr<HostEngine> engine = CreateGdalEngine(CultureInfo::Invariant());

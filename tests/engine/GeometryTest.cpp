@@ -65,6 +65,23 @@ TEST_F(GeometryTest, TheDataFileLengthIsTheMainFilesSize) {
     EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::filesystem::file_size(dir / "grid.tif"));
 }
 
+// A raster table of a GeoPackage is no file of its own: its length is its container's.
+TEST_F(GeometryTest, TheDataFileOfATableIsItsContainer) {
+    Make("grid.tif", Counting(40, 30, GDT_Byte));
+    const std::string container = dir / "grid.gpkg";
+    const GDALDatasetH source = GDALOpen((dir / "grid.tif").c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    char* options[] = {const_cast<char*>("RASTER_TABLE=elev"), nullptr};
+    const GDALDatasetH copy =
+        GDALCreateCopy(GDALGetDriverByName("GPKG"), container.c_str(), source, FALSE, options, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr);
+    GDALClose(copy);
+    GDALClose(source);
+    const auto layer = Open(Utf8ToUtf16("GPKG:" + container + ":elev"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::filesystem::file_size(container));
+}
+
 struct TileCase {
     const char* name;
     std::uint32_t width;

@@ -133,16 +133,6 @@ protected:
         std::filesystem::remove(output);
         return band;
     }
-
-    std::vector<std::string> HiddenFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().front() == '.') {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
-    }
 };
 
 TEST_F(GridWarpTest, ATemplateIsReadFromAnAsciiGridWithItsProjectionFile) {

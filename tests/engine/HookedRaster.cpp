@@ -17,6 +17,7 @@ constexpr const char* functionName = "enginetest_hooked_read";
 std::mutex hookMutex;
 ReadHook currentHook;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): GDAL's signature of a pixel function
 CPLErr HookedPixels(void** /*sources*/, int /*sourceCount*/, void* data, int width, int height,
                     GDALDataType /*sourceType*/, GDALDataType bufferType, int pixelSpace, int lineSpace) {
     ReadHook hook;

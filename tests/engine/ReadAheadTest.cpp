@@ -355,7 +355,7 @@ TEST_F(ReadAheadCancelTest, ReleasingTheLayerDuringAReadAheadWaitsForTheReadAndC
 
     auto layer = Open(dir.u16("hooked.vrt"));
     ASSERT_NE(layer, nullptr);
-    std::vector<float> band(20 * 16);
+    std::vector<float> band(std::size_t{20} * 16);
     layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, 15, 0, 19, band.data());
     {
         std::unique_lock lock(mutex);

@@ -184,6 +184,7 @@ void PrintTo(const WarpedWideCase& value, std::ostream* out) { *out << value.nam
 // grid: a reprojection into its own system under another spelling, and a nearest-neighbour warp onto its own grid.
 class WarpedWideCellsTest : public EngineTest, public ::testing::WithParamInterface<WarpedWideCase> {
 protected:
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file read, then the raster its reads count for
     ReadObservations ReadAll(const std::string& path, const std::string& countedFor) {
         const auto layer = Open(Utf8ToUtf16(path));
         EXPECT_NE(layer, nullptr) << path;

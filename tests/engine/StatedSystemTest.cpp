@@ -21,6 +21,7 @@ using ::testing::HasSubstr;
 class StatedSystemTest : public EngineTest {
 protected:
     // A grid of 40 x 30 cells of 100 m at UTM zone 33 north coordinates, in `srs` (none when empty).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a file name, then the system it declares
     std::string MakeGrid(const std::string& name, const std::string& srs) {
         TestRaster raster = Counting(40, 30, GDT_Float32);
         raster.geoTransform = std::array<double, 6>{500000, 100, 0, 5000000, 0, -100};
@@ -194,7 +195,7 @@ TEST_F(StatedSystemTest, StatementsOnParallelThreadsHoldEachForItsFile) {
             const StatedSourceSystem stated(paths[i], systems[i].first);
             together.arrive_and_wait();
             const auto layer = Open(Utf8ToUtf16(paths[i]));
-            std::vector<float> band(40 * 10);
+            std::vector<float> band(std::size_t{40} * 10);
             layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, 9, 0, 39, band.data());
             seen[i] = layer->getDataAPI()->getProjection()->getProjectionType() == -1
                           ? layer->getDataAPI()->getCoorSystem()->getGeoCoorSysName()

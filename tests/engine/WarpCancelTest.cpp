@@ -51,17 +51,6 @@ protected:
         WriteHookedRaster(dir / name, 20, 10, 10);
         return dir / name;
     }
-
-    // The warp files of the folder: the copies made and those left behind.
-    std::vector<std::string> HiddenFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().front() == '.') {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
-    }
 };
 
 // The two warps of the engine, each run on the calling thread; true when it made a copy.

@@ -35,6 +35,14 @@ def plugin_source():
     return required_path('PLUGIN_SOURCE')
 
 
+def required_version():
+    """The project's version, as CMake has it (PROJECT_VERSION in ctest's environment)."""
+    version = os.environ.get('PROJECT_VERSION')
+    if not version:
+        raise RuntimeError('PROJECT_VERSION must give the project\'s version (ctest sets it)')
+    return version
+
+
 def make_samples(folder):
     """The sample rasters of the project (dem_utm.tif, landcover_byte.tif, ...), made in folder."""
     subprocess.run([required_path('MAKE_SAMPLES'), folder], check=True, stdout=subprocess.DEVNULL)
@@ -53,13 +61,15 @@ def read_bytes(path):
 
 
 class QgisProfile:
-    """A temporary QGIS profile and plug-in folder with the plug-in enabled.
+    """A temporary QGIS profile and plug-in folder with the plug-in enabled (or, with enable=False,
+    as QGIS's system settings leave it).
 
-    gridexport is found through $GRIDEXPORT when given, else as the plug-in finds it. Use it as a
-    context manager; everything it made is removed at the end.
+    gridexport is found through $GRIDEXPORT when given, else as the plug-in finds it. QGIS's system
+    settings of the machine (/etc/xdg) are not read: an installed package does not reach the tests.
+    Use it as a context manager; everything it made is removed at the end.
     """
 
-    def __init__(self, plugin_folder=None, gridexport=None):
+    def __init__(self, plugin_folder=None, gridexport=None, enable=True):
         self.root = tempfile.mkdtemp(prefix='gridexport-qgis-')
         self.plugins = plugin_folder or os.path.join(self.root, 'plugins')
         if plugin_folder is None:
@@ -72,14 +82,17 @@ class QgisProfile:
             'QGIS_PLUGINPATH': self.plugins,
             'QGIS_CUSTOM_CONFIG_PATH': os.path.join(self.root, 'profile'),
             'XDG_RUNTIME_DIR': self.root,
+            'XDG_CONFIG_DIRS': os.path.join(self.root, 'system-settings'),
         })
+        self.enable = enable
         if gridexport is not None:
             self.environment['GRIDEXPORT'] = gridexport
         else:
             self.environment.pop('GRIDEXPORT', None)
 
     def __enter__(self):
-        self.qgis_process('plugins', 'enable', PLUGIN_NAME, check=True)
+        if self.enable:
+            self.qgis_process('plugins', 'enable', PLUGIN_NAME, check=True)
         return self
 
     def __exit__(self, *exception):

@@ -1,5 +1,9 @@
-"""The install as a user makes it: `cmake --install` into a prefix, the plug-in's zip unpacked into
-a QGIS plug-in folder. The installed gridexport exports a sample, and QGIS finds it on PATH.
+"""The install as the packages lay it out: `cmake --install` with the prefix /usr into a DESTDIR (the tree that
+the Debian packages hold), and the plug-in's zip for a QGIS profile.
+
+Every file is in its place, the installed gridexport exports a sample through its link in bin with its module
+and libraries found by its RPATH, the plug-in imports from the system-wide plug-in folder, and qgis_process runs
+it with QGIS's system settings of the install (no `plugins enable`, no setting of the user's).
 """
 
 import os
@@ -12,16 +16,44 @@ import zipfile
 import qgis_harness
 from qgis_harness import PLUGIN_NAME, QgisProfile, read_bytes
 
+PRIVATE = 'usr/lib/gridexport'
+PLUGINS = 'usr/share/qgis/python/plugins'
+# Every file of the two packages, beside the plug-in's own files (checked against the source folder).
+PROGRAM_FILES = [
+    'usr/bin/gridexport',
+    PRIVATE + '/gridexport',
+    PRIVATE + '/ExportESRIAscii.so',
+    PRIVATE + '/libkesto_gdal_engine.so',
+    PRIVATE + '/libkesto_host.so',
+    'usr/share/man/man1/gridexport.1.gz',
+    'usr/share/bash-completion/completions/gridexport',
+    'usr/share/doc/gridexport/copyright',
+    'usr/share/doc/gridexport/changelog.Debian.gz',
+    'usr/share/doc/gridexport/README.md',
+    'etc/xdg/QGIS/QGIS3.ini',
+    'usr/share/doc/qgis-plugin-gridexport/copyright',
+    'usr/share/doc/qgis-plugin-gridexport/changelog.Debian.gz',
+]
+# The documentation pages are the docs folder's, but for the man page's source (installed as the man page).
+MANUAL_SOURCE = 'gridexport.1'
+
+
+def installed_files(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        found.update(os.path.relpath(os.path.join(folder, name), root) for name in names)
+    return found
+
 
 class InstallTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='gridexport-install-')
-        cls.prefix = os.path.join(cls.folder, 'prefix')
+        cls.root = os.path.join(cls.folder, 'root')
         build = qgis_harness.required_path('BUILD_DIR')
-        subprocess.run(['cmake', '--install', build, '--prefix', cls.prefix],
-                       check=True, stdout=subprocess.DEVNULL)
-        cls.installed = os.path.join(cls.prefix, 'bin', 'gridexport')
+        subprocess.run(['cmake', '--install', build, '--prefix', '/usr'], check=True,
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, DESTDIR=cls.root))
+        cls.installed = os.path.join(cls.root, 'usr', 'bin', 'gridexport')
         cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
         cls.source = os.path.join(cls.samples, 'dem_utm.tif')
         cls.reference = os.path.join(cls.folder, 'reference')
@@ -32,28 +64,77 @@ class InstallTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
+    def output_folder(self, name):
+        folder = os.path.join(self.folder, name)
+        os.mkdir(folder)
+        return folder
+
     def assert_same_files(self, folder):
         self.assertEqual(sorted(os.listdir(folder)), ['dem.asc', 'dem.prj'])
         for name in ('dem.asc', 'dem.prj'):
             self.assertEqual(read_bytes(os.path.join(folder, name)),
                              read_bytes(os.path.join(self.reference, name)), name)
 
+    def test_every_file_is_in_its_place(self):
+        plugin_source = os.path.join(qgis_harness.plugin_source(), PLUGIN_NAME)
+        plugin_files = {os.path.join(PLUGINS, PLUGIN_NAME, name)
+                        for name in installed_files(plugin_source) if '__pycache__' not in name}
+        docs = os.path.join(qgis_harness.required_path('SOURCE_DIR'), 'docs')
+        pages = {os.path.join('usr/share/doc/gridexport', name)
+                 for name in installed_files(docs) if name != MANUAL_SOURCE}
+        self.assertIn('usr/share/doc/gridexport/qgis.md', pages)
+        self.assertEqual(installed_files(self.root), set(PROGRAM_FILES) | plugin_files | pages)
+        self.assertEqual(os.readlink(self.installed), '../lib/gridexport/gridexport')
+        for name in ('gridexport', 'ExportESRIAscii.so', 'libkesto_gdal_engine.so', 'libkesto_host.so'):
+            with self.subTest(name):
+                dynamic = subprocess.run(['readelf', '-d', os.path.join(self.root, PRIVATE, name)],
+                                         check=True, stdout=subprocess.PIPE, text=True).stdout
+                self.assertRegex(dynamic, r'(RUNPATH|RPATH).*\[\$ORIGIN\]')
+
+    def test_the_versions_are_the_projects(self):
+        version = qgis_harness.required_version()
+        printed = subprocess.run([self.installed, '--version'], check=True, stdout=subprocess.PIPE,
+                                 text=True).stdout
+        self.assertEqual(printed.split(), ['gridexport', version])
+        metadata = os.path.join(self.root, PLUGINS, PLUGIN_NAME, 'metadata.txt')
+        with open(metadata, encoding='utf-8') as stream:
+            self.assertIn('version=' + version, stream.read().splitlines())
+
     def test_the_installed_program_exports_with_its_installed_module(self):
-        self.assertEqual(sorted(os.listdir(os.path.join(self.prefix, 'lib'))),
-                         ['ExportESRIAscii.so', 'libkesto_gdal_engine.so', 'libkesto_host.so'])
-        output = os.path.join(self.folder, 'installed')
-        os.mkdir(output)
+        output = self.output_folder('installed')
         # Nothing of the build tree may be reached: only the RPATHs lead the program to its parts.
-        environment = {key: value for key, value in os.environ.items()
-                       if key != 'LD_LIBRARY_PATH'}
+        environment = {key: value for key, value in os.environ.items() if key != 'LD_LIBRARY_PATH'}
         subprocess.run([self.installed, '--quiet', self.source, os.path.join(output, 'dem.asc')],
                        check=True, env=environment)
         self.assert_same_files(output)
 
+    def test_the_plugin_imports_from_the_system_wide_folder(self):
+        plugins = os.path.join(self.root, PLUGINS)
+        # QGIS's own plug-ins (Processing among them) are on QGIS's path as they are here.
+        script = ('import sys; sys.path[:0] = [{!r}, {!r}]; import {}, {}.provider; '
+                  'print({}.__file__)').format(plugins, qgis_harness.QGIS_PYTHON_PLUGINS, PLUGIN_NAME,
+                                               PLUGIN_NAME, PLUGIN_NAME)
+        imported = subprocess.run(['/usr/bin/python3', '-c', script], check=True,
+                                  stdout=subprocess.PIPE, text=True).stdout
+        self.assertEqual(imported.strip(), os.path.join(plugins, PLUGIN_NAME, '__init__.py'))
+
+    def test_qgis_runs_the_installed_plugin_without_enabling_it(self):
+        output = self.output_folder('system_wide')
+        # QGIS_PLUGINPATH and XDG_CONFIG_DIRS stand for /usr/share/qgis/python/plugins and /etc/xdg, which
+        # QGIS reads by itself.
+        with QgisProfile(plugin_folder=os.path.join(self.root, PLUGINS), enable=False) as profile:
+            profile.environment['XDG_CONFIG_DIRS'] = os.path.join(self.root, 'etc', 'xdg')
+            profile.environment['PATH'] = (os.path.join(self.root, 'usr', 'bin') + os.pathsep
+                                           + os.environ['PATH'])
+            process, _ = profile.run_algorithm('gridexport:exportasciigrid', {
+                'INPUT': self.source, 'OUTPUT': os.path.join(output, 'dem.asc')})
+        self.assertEqual(process.returncode, 0, process.stdout + process.stderr)
+        self.assertIn(self.installed, process.stdout)
+        self.assert_same_files(output)
+
     def test_the_plugin_from_its_zip_finds_the_installed_program_on_path(self):
         archive = os.path.join(self.folder, 'gridexport_processing.zip')
-        source_dir = qgis_harness.required_path('SOURCE_DIR')
-        script = os.path.join(source_dir, 'scripts', 'qgis-plugin-zip')
+        script = os.path.join(qgis_harness.required_path('SOURCE_DIR'), 'scripts', 'qgis-plugin-zip')
         subprocess.run([script, archive], check=True, stdout=subprocess.DEVNULL)
         plugins = os.path.join(self.folder, 'plugins')
         with zipfile.ZipFile(archive) as unpacked:
@@ -61,11 +142,10 @@ class InstallTest(unittest.TestCase):
             self.assertIn(PLUGIN_NAME + '/metadata.txt', names)
             self.assertFalse([name for name in names if '__pycache__' in name])
             unpacked.extractall(plugins)
-        output = os.path.join(self.folder, 'from_qgis')
-        os.mkdir(output)
+        output = self.output_folder('from_qgis')
         with QgisProfile(plugin_folder=plugins) as profile:
-            search_path = os.path.join(self.prefix, 'bin') + os.pathsep + os.environ['PATH']
-            profile.environment['PATH'] = search_path
+            profile.environment['PATH'] = (os.path.join(self.root, 'usr', 'bin') + os.pathsep
+                                           + os.environ['PATH'])
             process, _ = profile.run_algorithm('gridexport:exportasciigrid', {
                 'INPUT': self.source, 'OUTPUT': os.path.join(output, 'dem.asc')})
         self.assertEqual(process.returncode, 0, process.stdout + process.stderr)

@@ -1,12 +1,13 @@
 """The algorithms inside a PyQGIS session: a cancel from QGIS's feedback, the progress it gets, the
 layers it refuses, the grid it hands back to QGIS, the stack export.
 
-Run with the names of the test classes to run (CancelTest, ProgressTest, LayerTest, OutputTest,
-SettingTest, StackTest), or none for all.
+Run with the names of the test classes to run (CancelTest, ProgressTest, LayerTest, MessageTest,
+CultureTest, SourceCrsTest, OutputTest, SettingTest, StackTest), or none for all.
 """
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 import zipfile
@@ -62,6 +63,7 @@ class RecordingFeedback(QgsProcessingFeedback):
         self.percents = []
         self.texts = []
         self.warnings = []
+        self.logged = []
         self.cancel_in_stage = cancel_in_stage
         self.stage_start = None
         self.progressChanged.connect(self._progress)
@@ -80,6 +82,18 @@ class RecordingFeedback(QgsProcessingFeedback):
     def pushWarning(self, text):  # noqa: N802
         self.warnings.append(text)
         super().pushWarning(text)
+
+    def pushConsoleInfo(self, text):  # noqa: N802
+        self.logged.append(text)
+        super().pushConsoleInfo(text)
+
+    def pushInfo(self, text):  # noqa: N802
+        self.logged.append(text)
+        super().pushInfo(text)
+
+    def reportError(self, text, fatal=False):  # noqa: N802
+        self.logged.append(text)
+        super().reportError(text, fatal)
 
 
 class Folder(unittest.TestCase):
@@ -164,18 +178,181 @@ class ProgressTest(Folder):
 
 
 class LayerTest(Folder):
-    def test_a_layer_that_is_no_raster_file_is_refused(self):
-        samples = qgis_harness.make_samples(os.path.join(self.folder, 'samples'))
+    """Which layers the algorithm hands to gridexport: any raster that QGIS reads through GDAL."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.source = os.path.join(cls.samples, 'dem_utm.tif')
+
+    def gdal_sources(self):
+        """name, the layer's GDAL source: a file in an archive, a GeoPackage table, a NetCDF variable."""
         zipped = os.path.join(self.folder, 'zipped.zip')
         with zipfile.ZipFile(zipped, 'w') as archive:
-            archive.write(os.path.join(samples, 'dem_utm.tif'), 'dem_utm.tif')
-        layer = QgsRasterLayer('/vsizip/' + zipped + '/dem_utm.tif', 'zipped', 'gdal')
+            archive.write(self.source, 'dem_utm.tif')
+        package = os.path.join(self.folder, 'tables.gpkg')
+        gdal.Translate(package, self.source, format='GPKG', creationOptions=['RASTER_TABLE=dem'])
+        netcdf = os.path.join(self.folder, 'variables.nc')
+        gdal.Translate(netcdf, self.source, format='netCDF')
+        return [
+            ('zip', '/vsizip/' + zipped + '/dem_utm.tif'),
+            ('geopackage', 'GPKG:' + package + ':dem'),
+            ('netcdf', 'NETCDF:"' + netcdf + '":Band1'),
+        ]
+
+    def test_gdal_layers_that_are_no_files_are_exported(self):
+        for name, source in self.gdal_sources():
+            with self.subTest(name):
+                layer = QgsRasterLayer(source, name, 'gdal')
+                self.assertTrue(layer.isValid(), source)
+                output = os.path.join(self.subfolder(name), 'dem.asc')
+                results = self.run_algorithm({'INPUT': layer, 'OUTPUT': output}, RecordingFeedback())
+                self.assertEqual(results['OUTPUT'], output)
+
+    def test_a_layer_gdal_does_not_read_is_refused_with_what_works(self):
+        layer = QgsRasterLayer(
+            '?crs=EPSG:32633&extent=500000,5580500,506000,5585000&width=200&height=150'
+            '&formula=%22dem@1%22&dem:uri=' + self.source + '&dem:provider=gdal', 'computed',
+            'virtualraster')
         self.assertTrue(layer.isValid())
         output = self.subfolder('refused')
         with self.assertRaises(QgsProcessingException) as raised:
-            self.run_algorithm({'INPUT': layer, 'OUTPUT': os.path.join(output, 'zipped.asc')},
+            self.run_algorithm({'INPUT': layer, 'OUTPUT': os.path.join(output, 'computed.asc')},
                                RecordingFeedback())
-        self.assertIn('is not a raster file that GDAL reads', str(raised.exception))
+        self.assertRegex(str(raised.exception),
+                         r'^Layer "computed" is read by the virtualraster data provider, not by GDAL: '
+                         r'save it as a GeoTIFF .* and export that file: ')
+        self.assertEqual(os.listdir(output), [])
+
+
+class MessageTest(Folder):
+    """gridexport's outcome reaches QGIS once, in QGIS's words: the reason, then the path."""
+
+    def test_a_failure_is_told_once_without_the_command_line(self):
+        # QGIS reads a grid of complex cells; gridexport refuses its cell type.
+        complex_grid = os.path.join(self.folder, 'complex.tif')
+        dataset = gdal.GetDriverByName('GTiff').Create(complex_grid, 4, 3, 1, gdal.GDT_CFloat32)
+        dataset.SetGeoTransform((500000.0, 30.0, 0.0, 5585000.0, 0.0, -30.0))
+        dataset = None
+        feedback = RecordingFeedback()
+        output = os.path.join(self.subfolder('refused'), 'complex.asc')
+        with self.assertRaises(QgsProcessingException) as raised:
+            self.run_algorithm({'INPUT': complex_grid, 'OUTPUT': output}, feedback)
+        message = str(raised.exception)
+        self.assertTrue(message.startswith('Unsupported type of the layer'), message)
+        self.assertTrue(message.endswith(': ' + complex_grid), message)
+        self.assertFalse([text for text in feedback.logged + feedback.warnings + feedback.texts
+                          if 'Unsupported type' in text], feedback.logged)
+
+    def test_gridexports_reason_replaces_its_command_line_words(self):
+        from gridexport_processing.messages import qgis_message
+
+        # gridexport's text, what QGIS says
+        cases = [
+            ('cannot export /d/a.tif: no such file: /d/a.tif', 'No such file: /d/a.tif'),
+            ('cannot export /d/c.tif: Unsupported type of the layer',
+             'Unsupported type of the layer: /d/c.tif'),
+            ('gridexport: cannot create /x/y.asc: no such folder', 'Cannot create /x/y.asc: no such folder'),
+            ("the culture 'xx' is not installed on this system ('locale -a' lists the installed ones)",
+             "The culture 'xx' is not installed on this system"),
+            ('moves the grid by 0.2 cells; the ArcGIS dialect (-f arcgis) writes 15 digits',
+             'Moves the grid by 0.2 cells; the ArcGIS dialect writes 15 digits'),
+            ('unknown format \'x\' (use arcview or arcgis)', "Unknown format 'x' (use arcview or arcgis)"),
+            ("usage: SOURCE and DEST are required Try 'gridexport --help'.",
+             'Usage: SOURCE and DEST are required'),
+            ('cells of -9999 (-9999 cells) kept', 'Cells of -9999 (-9999 cells) kept'),
+        ]
+        for text, said in cases:
+            with self.subTest(text):
+                self.assertEqual(qgis_message(text), said)
+
+
+class CultureTest(Folder):
+    """The culture is a choice among the installed ones, used and checked for the ArcGIS header only."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.source = os.path.join(
+            qgis_harness.make_samples(os.path.join(cls.folder, 'samples')), 'dem_utm.tif')
+
+    def test_the_choices_are_the_installed_cultures(self):
+        from gridexport_processing.cultures import FROM_ENVIRONMENT
+
+        algorithm = QgsApplication.processingRegistry().createAlgorithmById(ALGORITHM)
+        listed = subprocess.run(['locale', '-a'], stdout=subprocess.PIPE, text=True, check=True).stdout
+        options = algorithm.parameterDefinition('CULTURE').options()
+        self.assertEqual(options, [FROM_ENVIRONMENT] + sorted(set(listed.split())))
+        self.assertIn('de_DE.utf8', options)
+
+    def test_a_culture_counts_for_the_arcgis_header_only(self):
+        # name, DIALECT, CULTURE, the header's cell size line, or None for a refusal by QGIS's check
+        cases = [
+            ('arcgis with a comma culture', 1, 'de_DE.utf8', b'cellsize      30\r\n'),
+            ('arcgis from the environment', 1, 'From the environment', b'cellsize      30\r\n'),
+            ('arcview ignores a culture that is not installed', 0, 'xx_YY.utf8',
+             b'cellsize      30.000000\r\n'),
+            ('arcgis refuses a culture that is not installed', 1, 'xx_YY.utf8', None),
+        ]
+        for name, dialect, culture, header in cases:
+            with self.subTest(name):
+                output = os.path.join(self.subfolder(name), 'dem.asc')
+                parameters = {'INPUT': self.source, 'DIALECT': dialect, 'CULTURE': culture, 'OUTPUT': output}
+                if header is None:
+                    with self.assertRaisesRegex(QgsProcessingException, 'CULTURE'):
+                        self.run_algorithm(parameters, RecordingFeedback())
+                    self.assertFalse(os.path.exists(output))
+                    continue
+                self.run_algorithm(parameters, RecordingFeedback())
+                self.assertIn(header, qgis_harness.read_bytes(output)[:200])
+
+
+class SourceCrsTest(Folder):
+    """A layer whose system in QGIS is not its file's: the single export states it to gridexport, a stack
+    refuses it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        # A grid on the DEM's without a coordinate system.
+        cls.bare = os.path.join(cls.folder, 'bare.tif')
+        dataset = gdal.GetDriverByName('GTiff').Create(cls.bare, 4, 3, 1, gdal.GDT_Float32)
+        dataset.SetGeoTransform((500000.0, 30.0, 0.0, 5585000.0, 0.0, -30.0))
+        dataset = None
+
+    def bare_layer(self, crs):
+        layer = QgsRasterLayer(self.bare, 'bare', 'gdal')
+        self.assertTrue(layer.isValid())
+        self.assertFalse(layer.dataProvider().crs().isValid())
+        layer.setCrs(crs)
+        return layer
+
+    def test_the_layers_system_is_stated_where_the_file_has_none(self):
+        from gridexport_processing.source_layers import stated_crs
+
+        utm = QgsCoordinateReferenceSystem('EPSG:32633')
+        self.assertEqual(stated_crs(self.bare_layer(utm)), 'EPSG:32633')
+        own = QgsRasterLayer(os.path.join(self.samples, 'dem_utm.tif'), 'own', 'gdal')
+        self.assertIsNone(stated_crs(own))
+        custom = QgsCoordinateReferenceSystem.fromProj(
+            '+proj=tmerc +lat_0=0 +lon_0=15.5 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m +no_defs')
+        self.assertIn('15.5', stated_crs(self.bare_layer(custom)))
+        output = os.path.join(self.subfolder('stated'), 'bare.asc')
+        self.run_algorithm({'INPUT': self.bare_layer(utm), 'OUTPUT': output}, RecordingFeedback())
+        reference = os.path.join(self.subfolder('reference'), 'dem.asc')
+        qgis_harness.run_gridexport([os.path.join(self.samples, 'dem_utm.tif'), reference])
+        self.assertEqual(qgis_harness.read_bytes(output[:-4] + '.prj'),
+                         qgis_harness.read_bytes(reference[:-4] + '.prj'))
+
+    def test_a_stack_refuses_a_layer_whose_system_is_not_its_files(self):
+        output = self.subfolder('stack')
+        with self.assertRaisesRegex(QgsProcessingException, 'layer "bare" differs from the file'):
+            processing.run('gridexport:exportasciistack', {
+                'INPUTS': [self.bare_layer(QgsCoordinateReferenceSystem('EPSG:32633'))],
+                'TEMPLATE': os.path.join(self.samples, 'dem_utm.tif'), 'OUTPUT_FOLDER': output},
+                feedback=RecordingFeedback())
         self.assertEqual(os.listdir(output), [])
 
 
@@ -269,9 +446,12 @@ class StackTest(Folder):
             with self.subTest(name):
                 ours = os.path.join(self.folder, name.replace(' ', '_') + '_qgis')
                 reference = os.path.join(self.folder, name.replace(' ', '_') + '_gridexport')
+                context = QgsProcessingContext()
+                context.setProject(QgsProject.instance())
                 results = processing.run('gridexport:exportasciistack', {
                     'INPUTS': sources, 'TEMPLATE': template, 'RESAMPLING': resampling,
-                    'DIALECT': dialect, 'OUTPUT_FOLDER': ours}, feedback=RecordingFeedback())
+                    'DIALECT': dialect, 'OUTPUT_FOLDER': ours}, context=context,
+                    feedback=RecordingFeedback())
                 qgis_harness.run_gridexport(
                     options + ['--like', template, '-o', reference] + sources)
                 names = sorted(os.listdir(reference))
@@ -279,6 +459,7 @@ class StackTest(Folder):
                 self.assertEqual(sorted(os.listdir(ours)), names)
                 grids = [os.path.join(ours, name) for name in names if name.endswith('.asc')]
                 self.assertEqual(sorted(results['OUTPUTS']), grids)
+                self.assertEqual(sorted(context.layersToLoadOnCompletion()), grids)
                 for file_name in names:
                     self.assertEqual(qgis_harness.read_bytes(os.path.join(ours, file_name)),
                                      qgis_harness.read_bytes(os.path.join(reference, file_name)),

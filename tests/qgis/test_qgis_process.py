@@ -20,10 +20,10 @@ ALGORITHM = 'gridexport:exportasciigrid'
 EXPORTS = [
     ('arcview', {'DIALECT': 0}, 'dem.asc',
      ['--format', 'arcview'], b'cellsize      30.000000\r\n'),
-    ('arcgis_comma', {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8'}, 'dem.asc',
+    ('arcgis_comma', {'DIALECT': 1, 'CULTURE': 'de_DE.utf8'}, 'dem.asc',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8'], b'cellsize      30\r\n'),
     ('arcgis_comma_reprojected',
-     {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
+     {'DIALECT': 1, 'CULTURE': 'de_DE.utf8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
      b'cellsize      0,000'),
 ]
@@ -65,6 +65,18 @@ class QgisProcessTest(unittest.TestCase):
                     self.assertEqual(read_bytes(os.path.join(ours, file_name)),
                                      read_bytes(os.path.join(reference, file_name)), file_name)
                 self.assertIn(header_text, read_bytes(os.path.join(ours, 'dem.asc'))[:200])
+
+    def test_a_read_only_source_exports_and_stays_as_it_was(self):
+        source = os.path.join(self.folder, 'read_only.tif')
+        shutil.copyfile(os.path.join(self.samples, 'dem_utm.tif'), source)
+        os.chmod(source, 0o444)
+        before = read_bytes(source)
+        folder = self.output_folder('read_only')
+        process, _ = self.profile.run_algorithm(
+            ALGORITHM, {'INPUT': source, 'OUTPUT': os.path.join(folder, 'dem.asc')})
+        self.assertEqual(process.returncode, 0, process.stdout + process.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ['dem.asc', 'dem.prj'])
+        self.assertEqual(read_bytes(source), before)
 
     def test_a_failure_exits_non_zero_with_gridexports_reason(self):
         from osgeo import gdal

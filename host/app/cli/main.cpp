@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
     }
 
     // Engine, the stages of the export, the outcome; a check of a stack needs no engine.
-    return end(*reporter, options.checkStack
-                              ? gridexport::CheckStack({*options.checkStack, options.porcelain}, *reporter, cancel)
-                              : RunCommand(options, *reporter, cancel));
+    return end(*reporter, options.checkStack ? gridexport::CheckStack(*options.checkStack, *reporter, cancel)
+                                             : RunCommand(options, *reporter, cancel));
 }

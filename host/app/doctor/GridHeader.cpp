@@ -1,5 +1,6 @@
 #include "GridHeader.h"
 
+#include "AsciiLower.h"
 #include "NameCheck.h"
 #include "NumberText.h"
 
@@ -17,16 +18,10 @@ enum Key { ncols, nrows, xllcorner, yllcorner, xllcenter, yllcenter, cellsize, d
 constexpr std::array<const char*, keyCount> keyNames{"ncols",     "nrows",    "xllcorner", "yllcorner", "xllcenter",
                                                      "yllcenter", "cellsize", "dx",        "dy",        "NODATA_value"};
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 std::optional<Key> KeyOf(const std::string& key) {
-    const std::string lower = Lower(key);
+    const std::string lower = AsciiLower(key);
     for (std::size_t k = 0; k < keyCount; ++k) {
-        if (lower == Lower(keyNames[k])) {
+        if (lower == AsciiLower(keyNames[k])) {
             return static_cast<Key>(k);
         }
     }

@@ -1,5 +1,7 @@
 #include "ProjectionText.h"
 
+#include "AsciiLower.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -22,7 +24,6 @@ struct Token {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The number that begins at `at`, if one does, and where it ends.
 std::optional<double> NumberAt(const std::string& text, std::size_t& at) {
@@ -58,9 +59,7 @@ std::vector<Token> Tokens(const std::string& text) {
             } else if (IsWordChar(c)) {
                 end = std::find_if_not(text.begin() + static_cast<long>(at), text.end(), IsWordChar) - text.begin();
             }
-            std::string word = text.substr(at, end - at);
-            std::transform(word.begin(), word.end(), word.begin(), Lower);
-            tokens.push_back({std::move(word), 0.0});
+            tokens.push_back({AsciiLower(text.substr(at, end - at)), 0.0});
             at = end;
         }
     }

@@ -1,16 +1,16 @@
 #include "StackCheck.h"
 
+#include "AsciiLower.h"
 #include "GridComparison.h"
 #include "GridLines.h"
+#include "GridReport.h"
 #include "NameCheck.h"
-#include "StackCheckLines.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -26,14 +26,9 @@ constexpr std::streamsize largestPrj = 1 << 20;
 
 std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
 
-bool HasGridExtension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return extension == ".asc";
-}
+bool HasGridExtension(const fs::path& path) { return AsciiLower(path.extension().string()) == ".asc"; }
 
-// The grids of the folder in the order of their names; raises std::system_error when it cannot be listed.
+// The grids of the folder in the order of their names; raises fs::filesystem_error when it cannot be listed.
 std::vector<fs::path> GridsIn(const fs::path& folder) {
     std::vector<fs::path> grids;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -117,16 +112,22 @@ std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_st
 
 }  // namespace
 
-Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& cancel) {
-    const std::string folderName = Shown(job.folder);
+Outcome CheckStack(const std::string& folder, Reporter& reporter, CancelRequest& cancel) {
+    const std::string folderName = Shown(folder);
     std::error_code error;
-    const fs::file_status status = fs::status(job.folder, error);
+    const fs::file_status status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found) {
+        return Usage("no such folder: " + folderName);
+    }
+    if (status.type() == fs::file_type::none) {
+        return Failed("cannot read the folder " + folderName + " (" + error.message() + ")");
+    }
     if (!fs::is_directory(status)) {
-        return Usage(fs::exists(status) ? "not a folder: " + folderName : "no such folder: " + folderName);
+        return Usage("not a folder: " + folderName);
     }
     std::vector<fs::path> paths;
     try {
-        paths = GridsIn(job.folder);
+        paths = GridsIn(folder);
     } catch (const fs::filesystem_error& failure) {
         return Failed("cannot read the folder " + folderName + " (" + failure.code().message() + ")");
     }
@@ -146,23 +147,21 @@ Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& 
     }
     const std::vector<FileVerdict> verdicts = CompareGrids(files);
 
-    StackCheckLines lines(job.porcelain, stdout, cancel);
     std::size_t faulty = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        lines.GridChecked(i + 1, files[i], verdicts[i], Shown(paths[i].string()));
+        reporter.GridFileChecked(ReportOf(i + 1, files[i], verdicts[i], Shown(paths[i].string())));
         Warn(reporter, files[i], verdicts[i]);
         faulty += GridIsSound(files[i], verdicts[i]) ? 0 : 1;
     }
     if (faulty == 0) {
-        return Checked(files.size() == 1 ? "the grid in " + folderName + " has a header that modelling tools read"
-                                         : "the " + Grids(files.size()) + " in " + folderName +
-                                               " describe one grid, with headers that modelling tools read and "
-                                               "one coordinate system");
+        return Checked(files.size() == 1
+                           ? "the grid in " + folderName + " has a header and a .prj that modelling tools read"
+                           : "the " + Grids(files.size()) + " in " + folderName +
+                                 " describe one grid, with headers that modelling tools read and "
+                                 "one coordinate system");
     }
     if (files.size() == 1) {
-        return Failed("the grid in " + folderName +
-                      " has a header that modelling tools do not read (the warnings "
-                      "say why)");
+        return Failed("the grid in " + folderName + " is not fit for a stack (the warnings say why)");
     }
     return Failed(std::to_string(faulty) + " of the " + Grids(files.size()) + " in " + folderName +
                   (faulty == 1 ? " is" : " are") + " not fit for one stack (the warnings say why)");

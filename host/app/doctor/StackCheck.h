@@ -7,17 +7,11 @@
 
 namespace gridexport {
 
-struct StackCheckJob {
-    std::string folder;
-    // The line per grid on standard output (--porcelain).
-    bool porcelain = false;
-};
-
 // gridexport --check-stack: whether the ESRI ASCII grids of a folder (not its subfolders), whoever wrote them,
 // describe one grid as a modelling tool compares a stack, and whether every header and .prj is one that such a
 // tool reads. Each grid's header lines are read, never its data. Every finding is a warning that names the file;
 // the outcome is checked (status 0) when there is none, failed (1) otherwise or when the folder holds no grid,
-// usage (2) when the folder is none.
-Outcome CheckStack(const StackCheckJob& job, Reporter& reporter, CancelRequest& cancel);
+// usage (2) when the folder is none. A program reads a line per grid besides (Reporter::GridFileChecked).
+Outcome CheckStack(const std::string& folder, Reporter& reporter, CancelRequest& cancel);
 
 }  // namespace gridexport

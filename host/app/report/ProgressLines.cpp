@@ -60,6 +60,14 @@ void ProgressLines::GridChecked(bool oneGrid, const std::string& text) {
     Write(std::string("gridcheck ") + (oneGrid ? "one-grid " : "different ") + OneLine(text));
 }
 
+void ProgressLines::GridFileChecked(const GridFileReport& report) {
+    std::string line = "grid " + std::to_string(report.number) + " " + report.status + " ";
+    for (const auto& [key, value] : report.fields) {
+        line += key + "=" + value + " ";
+    }
+    Write(line + OneLine(report.path));
+}
+
 void ProgressLines::End(const Outcome& outcome) {
     Write(std::string("end ") + StatusName(outcome.status) + " " + std::to_string(outcome.code) + " " +
           OneLine(outcome.text));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gridexport {
 
@@ -61,6 +63,17 @@ struct SourceReport {
     std::string reason;
 };
 
+// A grid of a folder that --check-stack read.
+struct GridFileReport {
+    // Counts the grids from 1 in the order of their names.
+    std::size_t number = 1;
+    // Stable: ok, problem, unreadable.
+    std::string status;
+    // What the header says and what was found, as keys and values in a fixed order; "-" for no value.
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string path;
+};
+
 // Everything a run tells a person or a program goes through one reporter. Its forms are the terminal display and
 // the progress lines; a run neither knows nor asks which ones it talks to. Calls may come from the run's thread
 // and its polling thread; each form orders them itself.
@@ -87,6 +100,8 @@ public:
     // workers), the headers' grid lines were compared.
     virtual void SourceFinished(const SourceReport& /*report*/) {}
     virtual void GridChecked(bool /*oneGrid*/, const std::string& /*text*/) {}
+    // A grid that --check-stack read; a person reads the warnings about it instead.
+    virtual void GridFileChecked(const GridFileReport& /*report*/) {}
     // The last call.
     virtual void End(const Outcome& outcome) = 0;
 };

@@ -52,6 +52,11 @@ void ReporterPair::GridChecked(bool oneGrid, const std::string& text) {
     m_second->GridChecked(oneGrid, text);
 }
 
+void ReporterPair::GridFileChecked(const GridFileReport& report) {
+    m_first->GridFileChecked(report);
+    m_second->GridFileChecked(report);
+}
+
 void ReporterPair::End(const Outcome& outcome) {
     m_first->End(outcome);
     m_second->End(outcome);

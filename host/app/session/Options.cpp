@@ -194,7 +194,7 @@ Options:
                         for the others)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
-  -j, --jobs N          parallel exports of a stack (default: the number of cores)
+  -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
                         that modelling tools read, and name each file that differs and how
@@ -207,8 +207,8 @@ Options:
 Ctrl-C (SIGINT) or SIGTERM cancels an export; a cancelled export leaves no output file, a cancelled stack none
 of its files. A failed export leaves none either: the .asc and the .prj that it created or emptied are removed
 (only a grid whose cell type is refused keeps its .prj, as the module writes it; a stack keeps none).
-Exit status: 0 exported (or checked; every source of a stack written), 1 refused or failed (any source of a
-stack), 2 usage error, 130 cancelled.
+Exit status: 0 exported (or checked; every source of a stack written; --check-stack found nothing to name), 1
+refused or failed (any source of a stack; anything --check-stack names), 2 usage error, 130 cancelled.
 
 Progress lines (--porcelain), one per event, each flushed at once; the human text stays on standard error:
   gridexport-progress 1     the first line: the form and its version
@@ -230,7 +230,7 @@ In this mode a line or the end of file on standard input cancels too: keep stand
 )";
 }
 
-std::string VersionText() { return "gridexport 1.0.0"; }
+std::string VersionText() { return std::string("gridexport ") + GRIDEXPORT_VERSION; }
 
 const char* ExporterClassName(Format format) {
     return format == Format::arcGIS ? "KESTO.Solvers.VLExportESRIAsciiArcGIS"

@@ -130,6 +130,7 @@ std::string StatedSystemOf(GDALDatasetH dataset) {
 
 }  // namespace kesto::engine
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the path, then the system stated for it
 StatedSourceSystem::StatedSourceSystem(std::string path, const std::string& system) {
     using namespace kesto::engine;
     const TargetSystem parsed = ParseTargetSystem(system);

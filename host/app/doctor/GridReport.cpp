@@ -1,0 +1,67 @@
+#include "GridReport.h"
+
+#include "NumberText.h"
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace gridexport {
+
+namespace {
+
+using Field = std::pair<std::string, std::string>;
+
+Field Text(const char* key, const std::string& value) { return {key, value.empty() ? "-" : value}; }
+
+template <typename Number>
+Field Value(const char* key, const std::optional<Number>& value) {
+    if constexpr (std::is_integral_v<Number>) {
+        return Text(key, value ? std::to_string(*value) : std::string());
+    } else {
+        return Text(key, value ? NumberText(*value) : std::string());
+    }
+}
+
+std::string List(const std::vector<std::string>& words) {
+    std::string list;
+    for (const std::string& word : words) {
+        list += (list.empty() ? "" : ",") + word;
+    }
+    return list;
+}
+
+Field CellSize(const GridHeader& header) {
+    if (!header.cellWidth || !header.cellHeight) {
+        return Text("cellsize", std::string());
+    }
+    return Text("cellsize", *header.cellWidth == *header.cellHeight
+                                ? NumberText(*header.cellWidth)
+                                : NumberText(*header.cellWidth) + "," + NumberText(*header.cellHeight));
+}
+
+}  // namespace
+
+bool GridIsSound(const GridFile& file, const FileVerdict& verdict) {
+    return file.header.Known() && file.header.findings.empty() && verdict.differs.empty() &&
+           verdict.prj == PrjVerdict::same;
+}
+
+GridFileReport ReportOf(std::size_t number, const GridFile& file, const FileVerdict& verdict, const std::string& path) {
+    const GridHeader& header = file.header;
+    std::vector<std::string> findings;
+    for (const HeaderFinding& finding : header.findings) {
+        findings.push_back(finding.id);
+    }
+    return {number,
+            !header.Known()              ? "unreadable"
+            : GridIsSound(file, verdict) ? "ok"
+                                         : "problem",
+            {Value("ncols", header.columns), Value("nrows", header.rows), Value("xllcorner", header.west),
+             Value("yllcorner", header.south), CellSize(header), Value("nodata", header.noData),
+             Text("prj", PrjWord(verdict.prj)), Text("differs", List(verdict.differs)), Text("header", List(findings))},
+            path};
+}
+
+}  // namespace gridexport
