@@ -77,7 +77,7 @@ class ExportAsciiStack(Appearance, QgsProcessingAlgorithm):
             optional=True))
         add_value_parameters(self)
         self.addParameter(QgsProcessingParameterBoolean(
-            self.MASK, 'The template\'s no-data cells are no-data in every output', defaultValue=False))
+            self.MASK, 'Mask: the template\'s no-data cells are no-data in every output', defaultValue=False))
         self.addParameter(QgsProcessingParameterEnum(
             self.DIALECT, 'Header dialect', options=['ArcView', 'ArcGIS'], defaultValue=0))
         self.addParameter(culture_parameter(self.CULTURE))
