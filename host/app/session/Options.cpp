@@ -266,9 +266,10 @@ Options:
   -h, --help            show this text
       --version         show the version
 
-Ctrl-C (SIGINT) or SIGTERM cancels an export; a cancelled export leaves no output file, a cancelled stack none
-of its files. A failed export leaves none either: the .asc and the .prj that it created or emptied are removed
-(only a grid whose cell type is refused keeps its .prj, as the module writes it; a stack keeps none).
+Ctrl-C (SIGINT) or SIGTERM cancels an export. The outputs are written under hidden names beside DEST and put in
+place only when the export succeeded: a cancelled or failed export (a stack: any cancelled one) leaves every file
+that was there before as it was (only a grid whose cell type is refused keeps its .prj, as the module writes it;
+a stack keeps none).
 Exit status: 0 exported (or checked; every source of a stack written; --check-stack found nothing to name), 1
 refused or failed (any source of a stack; anything --check-stack names), 2 usage error, 130 cancelled.
 

@@ -7,12 +7,12 @@
 #include "GridLines.h"
 #include "Localization.h"
 #include "OutputFolder.h"
+#include "Platform.h"
 #include "SourceExport.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
 
-#include <sched.h>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -282,7 +282,7 @@ Outcome Run::Go() {
         m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
     }
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), FileStarts(m_sources).size() - 1));
+        std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileStarts(m_sources).size() - 1));
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {
@@ -422,15 +422,6 @@ Outcome Run::Stack() {
 }
 
 }  // namespace
-
-unsigned UsableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
-}
 
 ExportJob JobOf(const Options& options) {
     ExportJob job;

@@ -57,7 +57,4 @@ ExportJob JobOf(const Options& options);
 // nothing.
 Outcome RunExport(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel);
 
-// The CPUs that this process may run on.
-unsigned UsableCpus();
-
 }  // namespace gridexport
