@@ -51,6 +51,8 @@ TEST(ValueOptions, UsageErrors) {
         {{"--nodata"}, "option --nodata needs a value"},
         {{"--mask", "a", "b"}, "--mask takes the no-data cells of a template's grid: name the template with --like"},
         {{"--categorical", "a", "a", "b"}, "--categorical chooses the resampling onto a template's grid"},
+        {{"--like", "t", "--categorical", "c", "-o", "d", "a", "b"}, "--categorical c names no SOURCE"},
+        {{"--like", "t", "--categorical", "b", "a", "b"}, "--categorical b names no SOURCE"},
         {{"--check-stack", "d", "--unscale"}, "--check-stack DIR takes no SOURCE, DEST or export options"},
         {{"--check-stack", "d", "-b", "2"}, "--check-stack DIR takes no SOURCE, DEST or export options"},
     };

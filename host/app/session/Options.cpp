@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -200,13 +201,20 @@ Options Parse(const std::vector<std::string>& arguments) {
             throw UsageError{"-o DIR needs at least one SOURCE"};
         }
         options.sources = std::move(positional);
-        return options;
+    } else {
+        if (positional.size() != 2) {
+            throw UsageError{positional.size() < 2 ? "SOURCE and DEST are required" : "too many arguments"};
+        }
+        options.source = positional[0];
+        options.dest = positional[1];
     }
-    if (positional.size() != 2) {
-        throw UsageError{positional.size() < 2 ? "SOURCE and DEST are required" : "too many arguments"};
+    // A class grid named apart from the sources would be resampled nowhere.
+    const std::vector<std::string> sources = options.outputDir ? options.sources : std::vector{options.source};
+    for (const std::string& categorical : options.categorical) {
+        if (std::find(sources.begin(), sources.end(), categorical) == sources.end()) {
+            throw UsageError{"--categorical " + categorical + " names no SOURCE: name it among the sources too"};
+        }
     }
-    options.source = positional[0];
-    options.dest = positional[1];
     return options;
 }
 
