@@ -1,7 +1,18 @@
 #include "BackgroundWriter.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+// Finished buffers kept to be given back. Each Submit gives one back when there is one, so they are about as many
+// as may wait, and a caller that keeps submitting never allocates anew; this only guards against a caller that
+// drops what it gets.
+constexpr std::size_t mostFinished = 32;
+
+}  // namespace
 
 int WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t written = 0;
@@ -30,39 +41,51 @@ BackgroundWriter::~BackgroundWriter() {
     m_thread.join();
 }
 
-int BackgroundWriter::Submit(std::vector<char>& buffer, std::size_t size) {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a byte count and a buffer count
+int BackgroundWriter::Submit(std::vector<char>& buffer, std::size_t size, std::size_t inHand) {
+    const std::size_t limit = std::max<std::size_t>(inHand, 1);
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return !m_busy; });
-    if (m_error == 0) {
-        m_buffer.swap(buffer);
-        m_size = size;
-        m_busy = true;
-        lock.unlock();
-        m_changed.notify_all();
-        return 0;
+    m_changed.wait(lock, [this, limit] { return m_queue.size() < limit || m_error != 0; });
+    if (m_error != 0) {
+        return m_error;
     }
-    return m_error;
+    m_queue.push_back({std::move(buffer), size});
+    buffer = {};
+    if (!m_finished.empty()) {
+        buffer = std::move(m_finished.back());
+        m_finished.pop_back();
+    }
+    lock.unlock();
+    m_changed.notify_all();
+    return 0;
 }
 
 int BackgroundWriter::Wait() {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return !m_busy; });
+    m_changed.wait(lock, [this] { return m_queue.empty(); });
     return m_error;
 }
 
 void BackgroundWriter::Run() {
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_busy || m_stop; });
-        if (!m_busy) {
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+        if (m_queue.empty()) {
             return;
         }
         lock.unlock();
-        // Only this thread touches the buffer while it is busy.
-        const int error = WriteAll(m_fd, m_buffer.data(), m_size);
+        // Only this thread touches the front buffer while it is being written: Submit only appends.
+        Queued& front = m_queue.front();
+        const int error = WriteAll(m_fd, front.buffer.data(), front.size);
         lock.lock();
-        m_error = error;
-        m_busy = false;
+        if (m_finished.size() < mostFinished) {
+            m_finished.push_back(std::move(m_queue.front().buffer));
+        }
+        m_queue.pop_front();
+        if (error != 0) {
+            m_error = error;
+            m_queue.clear();
+        }
         m_changed.notify_all();
     }
 }

@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cwchar>
+#include <thread>
 
 namespace Platform {
 
@@ -35,6 +38,15 @@ bool OpenForReadWriteTest(const std::u16string& path) {
     }
     ::close(fd);
     return true;
+}
+
+unsigned AvailableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1U);
 }
 
 bool DeleteFile(const std::u16string& path) {

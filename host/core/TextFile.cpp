@@ -98,6 +98,24 @@ void TextFile::EndLine(const char* end) {
     m_lineCapacity = 0;
 }
 
+void TextFile::WriteBlock(std::vector<char>& block, std::size_t size, std::size_t inHand) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+    }
+    if (size > block.size()) {
+        throw std::logic_error("a block past its buffer");
+    }
+    if (size == 0) {
+        return;
+    }
+    Flush();
+    BackgroundWriter* writer = Writer();
+    const int error = writer != nullptr ? writer->Submit(block, size, inHand) : WriteAll(m_fd, block.data(), size);
+    if (error != 0) {
+        Fail(error);
+    }
+}
+
 void TextFile::SeekToBegin() {
     Drain();
     if (::lseek(m_fd, 0, SEEK_SET) < 0) {
@@ -129,22 +147,27 @@ void TextFile::Flush() {
     if (m_used == 0) {
         return;
     }
-    if (!m_writerTried) {
-        m_writerTried = true;
-        try {
-            m_writer = std::make_unique<BackgroundWriter>(m_fd);
-        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): written here instead
-        }
-    }
+    BackgroundWriter* writer = Writer();
     const std::size_t used = m_used;
     m_used = 0;
-    const int error = m_writer ? m_writer->Submit(m_buffer, used) : WriteAll(m_fd, m_buffer.data(), used);
+    const int error = writer != nullptr ? writer->Submit(m_buffer, used) : WriteAll(m_fd, m_buffer.data(), used);
     if (error != 0) {
         Fail(error);
     }
     if (m_buffer.size() < bufferSize) {
         m_buffer.resize(bufferSize);
     }
+}
+
+BackgroundWriter* TextFile::Writer() {
+    if (!m_writerTried) {
+        m_writerTried = true;
+        try {
+            m_writer = std::make_unique<BackgroundWriter>(m_fd);
+        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): written on the caller's thread instead
+        }
+    }
+    return m_writer.get();
 }
 
 void TextFile::Drain() {

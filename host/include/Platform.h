@@ -31,6 +31,9 @@ KESTO_HOST_API std::u16string FolderOf(const std::u16string& path);
 // `extension` when the file name has none.
 KESTO_HOST_API std::u16string ReplaceExtension(const std::u16string& path, std::u16string_view extension);
 
+// The processors this process may run on, at least 1.
+KESTO_HOST_API unsigned AvailableCores();
+
 // Compares two texts by the rules of the system culture, letter case counting; 0 when they are equal.
 KESTO_HOST_API int CompareCulture(const std::u16string& a, const std::u16string& b);
 

@@ -18,6 +18,8 @@ struct ReadObservations {
     std::uint64_t changedToNoData = 0;
     // The largest absolute change.
     double largestChange = 0.0;
+    // Cells that hold data: not the no-data value that the header declares.
+    std::uint64_t dataCells = 0;
     // The grid as the export read it (the reprojected copy's grid after a reprojection).
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -34,6 +34,10 @@ public:
     // "\n", but without a copy. Nothing else may be written in between.
     char* BeginLine(std::size_t capacity);
     void EndLine(const char* end);
+    // Text assembled elsewhere, its line ends already CR LF: the first `size` bytes of `block` are written after
+    // everything written so far, without a copy, while up to `inHand` such blocks wait to be written. `block` comes
+    // back holding a buffer to fill again, with its size as it was, or empty.
+    void WriteBlock(std::vector<char>& block, std::size_t size, std::size_t inHand);
     // Writes everything written so far and moves to offset 0.
     void SeekToBegin();
     void Close();
@@ -44,6 +48,8 @@ private:
     TextFile(int fd, std::string path);
     // Passes the full buffer on to be written.
     void Flush();
+    // Starts the writer thread the first time; null when none could start.
+    BackgroundWriter* Writer();
     // Writes everything written so far before returning.
     void Drain();
     [[noreturn]] void Fail(int osError);

@@ -13,22 +13,70 @@ def _common(program, dialect, culture):
     return command
 
 
-def export_command(program, source, dest, dialect, target=None, culture=None, source_crs=None):
+def number_argument(value):
+    """A number as gridexport reads it: with a '.', whatever the locale, and no '.0' on a whole number."""
+    return str(int(value)) if float(value).is_integer() else repr(float(value))
+
+
+class Values:
+    """Which band of each source is read and what its cells become: the settings that every export takes.
+
+    band None is gridexport's choice (band 1 of several, with its warning); nodata None keeps each source's.
+    """
+
+    def __init__(self, band=None, all_bands=False, nodata=None, unscale=False):
+        self.band = band
+        self.all_bands = all_bands
+        self.nodata = nodata
+        self.unscale = unscale
+
+    def arguments(self):
+        arguments = []
+        if self.band is not None:
+            arguments += ['--band', str(self.band)]
+        if self.all_bands:
+            arguments.append('--all-bands')
+        if self.nodata is not None:
+            arguments += ['--nodata', number_argument(self.nodata)]
+        if self.unscale:
+            arguments.append('--unscale')
+        return arguments
+
+
+def _source_crs(source_crs):
+    return ['--source-crs', source_crs] if source_crs else []
+
+
+def export_command(program, source, dest, dialect, target=None, culture=None, source_crs=None, values=None):
     """One raster to one grid:
-    gridexport --porcelain -f DIALECT [--culture NAME] [-s CRS] [-t CRS] -- SOURCE DEST."""
-    command = _common(program, dialect, culture)
-    if source_crs:
-        command += ['--source-crs', source_crs]
+    gridexport --porcelain -f DIALECT [--culture NAME] [-s CRS] [-t CRS] [VALUES] -- SOURCE DEST."""
+    command = _common(program, dialect, culture) + _source_crs(source_crs)
     if target:
         command += ['--target', target]
+    command += (values or Values()).arguments()
     # After '--' a path that begins with '-' is still a path.
     return command + ['--', source, dest]
 
 
-def stack_command(program, sources, template, folder, dialect, resampling=0, culture=None):
-    """Rasters onto the template's grid:
-    gridexport --porcelain -f DIALECT [--culture NAME] --like TEMPLATE [-r R] -o DIR -- SOURCE..."""
-    command = _common(program, dialect, culture) + ['--like', template]
+def stack_command(program, sources, template, folder, dialect, resampling=0, culture=None, source_crs=None,
+                  values=None, mask=False, categorical=()):
+    """Rasters onto the template's grid: gridexport --porcelain -f DIALECT [--culture NAME] [-s CRS] --like
+    TEMPLATE [-r R] [VALUES] [--mask] [--categorical SOURCE]... -o DIR -- SOURCE...
+
+    A class grid named in categorical is exported too, after the sources, when it is not one of them.
+    """
+    command = _common(program, dialect, culture) + _source_crs(source_crs) + ['--like', template]
     if RESAMPLINGS[resampling]:
         command += ['-r', RESAMPLINGS[resampling]]
-    return command + ['-o', folder, '--'] + list(sources)
+    command += (values or Values()).arguments()
+    if mask:
+        command.append('--mask')
+    for source in categorical:
+        command += ['--categorical', source]
+    exported = list(sources) + [source for source in dict.fromkeys(categorical) if source not in sources]
+    return command + ['-o', folder, '--'] + exported
+
+
+def check_stack_command(program, folder):
+    """gridexport --porcelain --check-stack DIR."""
+    return [program, '--porcelain', '--check-stack', folder]

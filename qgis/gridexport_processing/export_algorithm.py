@@ -3,6 +3,7 @@
 from qgis.core import (
     QgsProcessingAlgorithm,
     QgsProcessingException,
+    QgsProcessingOutputMultipleLayers,
     QgsProcessingParameterCrs,
     QgsProcessingParameterEnum,
     QgsProcessingParameterRasterDestination,
@@ -14,9 +15,10 @@ from .command import ARCGIS, export_command
 from .cultures import FROM_ENVIRONMENT, culture_argument, culture_options
 from .export_help import EXPORT_HELP
 from .feedback_run import run_gridexport
-from .output_layers import follow_written_grid
+from .output_layers import follow_written_grids
 from .settings import gridexport_program
 from .source_layers import crs_argument, raster_source, stated_crs
+from .value_parameters import add_value_parameters, value_settings
 
 TAGS = ['raster', 'export', 'esri', 'ascii', 'grid', 'asc', 'prj', 'arcview', 'arcgis', 'aaigrid',
         'convert', 'reproject']
@@ -41,6 +43,7 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
     TARGET_CRS = 'TARGET_CRS'
     CULTURE = 'CULTURE'
     OUTPUT = 'OUTPUT'
+    OUTPUTS = 'OUTPUTS'
 
     def createInstance(self):  # noqa: N802
         return ExportAsciiGrid()
@@ -67,7 +70,10 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterCrs(
             self.TARGET_CRS, 'Target CRS (reproject first)', optional=True))
         self.addParameter(culture_parameter(self.CULTURE))
+        add_value_parameters(self)
         self.addParameter(QgsProcessingParameterRasterDestination(self.OUTPUT, 'ESRI ASCII grid'))
+        self.addOutput(QgsProcessingOutputMultipleLayers(
+            self.OUTPUTS, 'ESRI ASCII grids (one per band with every band)'))
 
     def checkParameterValues(self, parameters, context):  # noqa: N802
         return super().checkParameterValues(
@@ -82,10 +88,10 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
             self.parameterAsEnum(parameters, self.DIALECT, context),
             crs_argument(self.parameterAsCrs(parameters, self.TARGET_CRS, context)),
             culture_argument(self.parameterAsEnumString(parameters, self.CULTURE, context)),
-            stated_crs(layer))
+            stated_crs(layer), value_settings(self, parameters, context))
         files = run_gridexport(command, feedback)
         grids = [path for path in files if path.lower().endswith('.asc')]
         if not grids:
             raise QgsProcessingException('gridexport reported no grid file')
-        follow_written_grid(context, dest, grids[0])
-        return {self.OUTPUT: grids[0]}
+        follow_written_grids(context, dest, grids)
+        return {self.OUTPUT: grids[0], self.OUTPUTS: grids}

@@ -6,14 +6,16 @@ import shlex
 from qgis.core import QgsProcessingException, QgsProcessingFeedback
 
 from . import child_run
+from .grid_words import grid_words
 from .messages import qgis_message
-from .progress_lines import FORM_VERSION, End, File, Form, Progress, Stage, WarningReport
+from .progress_lines import FORM_VERSION, End, File, Form, Grid, Progress, Stage, WarningReport
 
 
 class _Report:
     def __init__(self, feedback):
         self.feedback = feedback
         self.files = []
+        self.grids = []
         self.end = None
         self.messages = []
 
@@ -27,6 +29,9 @@ class _Report:
             self.feedback.pushWarning(qgis_message(event.text))
         elif isinstance(event, File):
             self.files.append(event.path)
+        elif isinstance(event, Grid):
+            self.grids.append(event)
+            self.feedback.pushInfo(grid_words(event))
         elif isinstance(event, End):
             self.end = event
         elif isinstance(event, Form) and event.version != FORM_VERSION:
@@ -40,14 +45,35 @@ class _Report:
         self.messages.append(line)
 
     def files_or_raise(self, outcome):
+        self._raise_if_killed(outcome)
+        if self._ended(outcome, 'exported', 0):
+            return self.files
+        self._raise_failure(outcome)
+
+    def one_grid_or_raise(self, outcome):
+        """A folder's check: whether its grids line up. Grids that do not are an answer, not a failure; a
+        check that reached no grid (no folder, no grid in it, a cancel) is a failure."""
+        self._raise_if_killed(outcome)
+        if self._ended(outcome, 'checked', 0):
+            return True
+        if self.grids and self._ended(outcome, 'failed', 1):
+            return False
+        self._raise_failure(outcome)
+
+    def _ended(self, outcome, status, code):
+        return self.end is not None and (self.end.status, self.end.code, outcome.returncode) == (
+            status, code, code)
+
+    @staticmethod
+    def _raise_if_killed(outcome):
         if outcome.killed:
             raise QgsProcessingException(
                 'gridexport did not stop within {:.0f} s of the cancel and was killed: what it '
                 'was writing may be left in the output folder'.format(
                     child_run.CANCEL_GRACE_SECONDS + child_run.TERMINATE_GRACE_SECONDS))
+
+    def _raise_failure(self, outcome):
         end = self.end
-        if end is not None and (end.status, end.code, outcome.returncode) == ('exported', 0, 0):
-            return self.files
         if end is not None and end.status == 'cancelled':
             raise QgsProcessingException(
                 'Cancelled: ' + (end.text or 'no output file was kept'))
@@ -61,11 +87,8 @@ class _Report:
             outcome.returncode, ': ' + said if said else ''))
 
 
-def run_gridexport(command, feedback):
-    """Runs command and returns the files gridexport kept.
-
-    A failure or a cancel raises QgsProcessingException with gridexport's message.
-    """
+def _run(command, feedback):
+    """Runs command, its lines reaching feedback; returns its report and its outcome."""
     if feedback is None:
         # Algorithms may be run without a feedback object (QgsProcessingAlgorithm.run allows it).
         feedback = QgsProcessingFeedback()
@@ -75,4 +98,23 @@ def run_gridexport(command, feedback):
         outcome = child_run.run(command, report.on_event, report.on_message, feedback.isCanceled)
     except OSError as error:
         raise QgsProcessingException('gridexport could not be started: {}'.format(error))
+    return report, outcome
+
+
+def run_gridexport(command, feedback):
+    """Runs command and returns the files gridexport kept.
+
+    A failure or a cancel raises QgsProcessingException with gridexport's message.
+    """
+    report, outcome = _run(command, feedback)
     return report.files_or_raise(outcome)
+
+
+def check_grids(command, feedback):
+    """Runs a folder's check (--check-stack) and returns whether its grids line up and the grids' lines.
+
+    Each grid's line reaches the log, and the ways in which grids differ its warnings; a check that could
+    not be made raises QgsProcessingException.
+    """
+    report, outcome = _run(command, feedback)
+    return report.one_grid_or_raise(outcome), report.grids

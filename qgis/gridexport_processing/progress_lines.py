@@ -6,6 +6,7 @@ knows whose fields do not fit, are skipped, so that a later gridexport with more
 never breaks the plug-in.
 """
 
+import re
 from collections import namedtuple
 
 FORM = 'gridexport-progress'
@@ -17,6 +18,10 @@ Progress = namedtuple('Progress', 'percent')
 WarningReport = namedtuple('WarningReport', 'id text')
 File = namedtuple('File', 'path')
 End = namedtuple('End', 'status code text')
+# A grid of a folder's check: its number, ok | problem | unreadable, its KEY=VALUE fields, its path.
+Grid = namedtuple('Grid', 'number status fields path')
+
+_FIELD = re.compile(r'^(?P<key>[a-z][a-z_-]*)=(?P<value>\S*)$')
 
 
 def _fields(rest, count):
@@ -61,6 +66,24 @@ def _end(rest):
         return None
 
 
+def _grid(rest):
+    """The fields are the words of the form KEY=VALUE before the path; the plug-in names the folder by its
+    absolute path, so that the path never begins like a field."""
+    words = rest.split(' ')
+    if len(words) < 3 or not words[0].isdigit() or not words[1]:
+        return None
+    fields = {}
+    position = 2
+    while position < len(words) - 1:
+        field = _FIELD.match(words[position])
+        if field is None:
+            break
+        fields[field.group('key')] = field.group('value')
+        position += 1
+    path = ' '.join(words[position:])
+    return Grid(int(words[0]), words[1], fields, path) if path else None
+
+
 _READERS = {
     FORM: lambda rest: Form(rest),
     'stage': _stage,
@@ -68,6 +91,7 @@ _READERS = {
     'warning': _warning,
     'file': _file,
     'end': _end,
+    'grid': _grid,
 }
 
 

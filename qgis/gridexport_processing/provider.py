@@ -4,6 +4,7 @@ from qgis.core import QgsProcessingProvider
 
 from . import settings
 from .appearance import Appearance
+from .check_algorithm import CheckAsciiStack
 from .export_algorithm import ExportAsciiGrid
 from .stack_algorithm import ExportAsciiStack
 
@@ -32,6 +33,7 @@ class GridExportProvider(QgsProcessingProvider):
     def loadAlgorithms(self):  # noqa: N802
         self.addAlgorithm(ExportAsciiGrid())
         self.addAlgorithm(ExportAsciiStack())
+        self.addAlgorithm(CheckAsciiStack())
 
     def supportedOutputRasterLayerExtensions(self):  # noqa: N802
         return ['asc']

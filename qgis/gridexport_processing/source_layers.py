@@ -36,16 +36,18 @@ def stated_crs(layer):
     return crs_argument(crs)
 
 
-def refuse_stated_crs(layers):
-    """Refuses layers that QGIS places in another system than their files' own.
+def refuse_stated_crs(layers, source_crs=None):
+    """Refuses layers that QGIS places in another system than their files' own, but for the system stated
+    for them (source_crs, as crs_argument gives it).
 
-    A stack takes each file's own system; stating one for all of them could place the template, or a
-    source whose file has the right system, wrongly.
+    A stack takes each file's own system, or the one stated for all its sources; stating a layer's for all
+    of them could place the template, or a source whose file has the right system, wrongly.
     """
-    stated = [layer for layer in layers if stated_crs(layer) is not None]
+    stated = [layer for layer in layers if stated_crs(layer) not in (None, source_crs)]
     if stated:
         raise QgsProcessingException(
             'The coordinate system in QGIS of {} differs from the file\'s own, which a stack takes: '
-            'save the layer as a GeoTIFF with its system (Export > Save As...) and take that file: '
+            'save the layer as a GeoTIFF with its system (Export > Save As...) and take that file, or '
+            'give the system as the source CRS of a stack whose sources are all in it: '
             '{}'.format(', '.join('layer "{}"'.format(layer.name()) for layer in stated),
                         stated[0].source()))

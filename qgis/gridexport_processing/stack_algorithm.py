@@ -1,12 +1,11 @@
 """Processing algorithm "Export raster stack to ESRI ASCII grids on one grid"."""
 
-import os
-
 from qgis.core import (
     QgsProcessing,
     QgsProcessingAlgorithm,
-    QgsProcessingContext,
     QgsProcessingOutputMultipleLayers,
+    QgsProcessingParameterBoolean,
+    QgsProcessingParameterCrs,
     QgsProcessingParameterEnum,
     QgsProcessingParameterFolderDestination,
     QgsProcessingParameterMultipleLayers,
@@ -18,9 +17,11 @@ from .command import stack_command
 from .cultures import culture_argument
 from .export_algorithm import TAGS, culture_parameter, without_culture_unless_arcgis
 from .feedback_run import run_gridexport
+from .output_layers import load_on_completion
 from .settings import gridexport_program
-from .source_layers import raster_source, refuse_stated_crs
+from .source_layers import crs_argument, raster_source, refuse_stated_crs
 from .stack_help import STACK_HELP
+from .value_parameters import add_value_parameters, value_settings
 
 RESAMPLING_OPTIONS = [
     'Automatic (nearest for byte and colour grids, bilinear otherwise)',
@@ -32,8 +33,11 @@ RESAMPLING_OPTIONS = [
 
 class ExportAsciiStack(Appearance, QgsProcessingAlgorithm):
     INPUTS = 'INPUTS'
+    CATEGORICAL = 'CATEGORICAL'
     TEMPLATE = 'TEMPLATE'
     RESAMPLING = 'RESAMPLING'
+    SOURCE_CRS = 'SOURCE_CRS'
+    MASK = 'MASK'
     DIALECT = 'DIALECT'
     CULTURE = 'CULTURE'
     OUTPUT_FOLDER = 'OUTPUT_FOLDER'
@@ -61,10 +65,19 @@ class ExportAsciiStack(Appearance, QgsProcessingAlgorithm):
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterMultipleLayers(
             self.INPUTS, 'Input raster layers', layerType=QgsProcessing.TypeRaster))
+        self.addParameter(QgsProcessingParameterMultipleLayers(
+            self.CATEGORICAL, 'Class grids (resampled by nearest neighbour, exported too)',
+            layerType=QgsProcessing.TypeRaster, optional=True))
         self.addParameter(QgsProcessingParameterRasterLayer(
             self.TEMPLATE, 'Template layer (the grid of every output)'))
         self.addParameter(QgsProcessingParameterEnum(
             self.RESAMPLING, 'Resampling', options=RESAMPLING_OPTIONS, defaultValue=0))
+        self.addParameter(QgsProcessingParameterCrs(
+            self.SOURCE_CRS, 'Source CRS (of every input, for inputs without one or with a wrong one)',
+            optional=True))
+        add_value_parameters(self)
+        self.addParameter(QgsProcessingParameterBoolean(
+            self.MASK, 'Mask: the template\'s no-data cells are no-data in every output', defaultValue=False))
         self.addParameter(QgsProcessingParameterEnum(
             self.DIALECT, 'Header dialect', options=['ArcView', 'ArcGIS'], defaultValue=0))
         self.addParameter(culture_parameter(self.CULTURE))
@@ -78,29 +91,23 @@ class ExportAsciiStack(Appearance, QgsProcessingAlgorithm):
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         layers = self.parameterAsLayerList(parameters, self.INPUTS, context)
+        class_layers = self.parameterAsLayerList(parameters, self.CATEGORICAL, context)
         template = self.parameterAsRasterLayer(parameters, self.TEMPLATE, context)
         sources = [raster_source(layer) for layer in layers]
+        class_sources = [raster_source(layer) for layer in class_layers]
         template_source = raster_source(template)
-        refuse_stated_crs(layers + [template])
+        source_crs = crs_argument(self.parameterAsCrs(parameters, self.SOURCE_CRS, context))
+        refuse_stated_crs(layers + class_layers, source_crs)
+        refuse_stated_crs([template])
         folder = self.parameterAsString(parameters, self.OUTPUT_FOLDER, context)
         command = stack_command(
             gridexport_program(), sources, template_source, folder,
             self.parameterAsEnum(parameters, self.DIALECT, context),
             self.parameterAsEnum(parameters, self.RESAMPLING, context),
-            culture_argument(self.parameterAsEnumString(parameters, self.CULTURE, context)))
+            culture_argument(self.parameterAsEnumString(parameters, self.CULTURE, context)),
+            source_crs, value_settings(self, parameters, context),
+            self.parameterAsBool(parameters, self.MASK, context), class_sources)
         files = run_gridexport(command, feedback)
         grids = [path for path in files if path.lower().endswith('.asc')]
         load_on_completion(context, grids, self.OUTPUTS)
         return {self.OUTPUT_FOLDER: folder, self.OUTPUTS: grids}
-
-
-def load_on_completion(context, grids, output_name):
-    """Hands the stack's grids to QGIS to load into the project when the run ends, as QGIS's own
-    algorithms with many outputs do."""
-    project = context.project()
-    if project is None:
-        return
-    for grid in grids:
-        name = os.path.splitext(os.path.basename(grid))[0]
-        context.addLayerToLoadOnCompletion(
-            grid, QgsProcessingContext.LayerDetails(name, project, output_name))

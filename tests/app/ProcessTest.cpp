@@ -1,7 +1,7 @@
 // What the program takes from and gives to its process: the CPUs it may use, and an exit status that matches the
 // outcome it told, also when a signal comes during the teardown after it.
 #include "CancelRequest.h"
-#include "StackExport.h"
+#include "Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ int InChild(void (*body)()) {
     return status;
 }
 
-TEST(ProcessTest, TheDefaultWorkersAreTheCpusTheProcessMayUse) {
+TEST(ProcessTest, TheCoresAreTheCpusTheProcessMayUse) {
     const int status = InChild([] {
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -32,11 +32,11 @@ TEST(ProcessTest, TheDefaultWorkersAreTheCpusTheProcessMayUse) {
         if (::sched_setaffinity(0, sizeof one, &one) != 0) {
             ::_exit(98);
         }
-        ::_exit(gridexport::UsableCpus() == 1 ? 0 : 1);
+        ::_exit(Platform::AvailableCores() == 1 ? 0 : 1);
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GE(gridexport::UsableCpus(), 1U);
+    EXPECT_GE(Platform::AvailableCores(), 1U);
 }
 
 // Once the outcome is told, SIGTERM and SIGINT end the process with the status told, even after the signal

@@ -70,6 +70,14 @@ void WriteRaster(const std::string& path, const RasterRecipe& recipe) {
         if (recipe.noData && GDALSetRasterNoDataValue(band, *recipe.noData) != CE_None) {
             Fail("cannot set the no-data value of " + path);
         }
+        if ((recipe.scale && GDALSetRasterScale(band, *recipe.scale) != CE_None) ||
+            (recipe.offset && GDALSetRasterOffset(band, *recipe.offset) != CE_None)) {
+            Fail("cannot set the scale and offset of " + path);
+        }
+        if (static_cast<std::size_t>(b) <= recipe.colours.size() &&
+            GDALSetRasterColorInterpretation(band, recipe.colours[static_cast<std::size_t>(b) - 1]) != CE_None) {
+            Fail("cannot set the colour interpretation of " + path);
+        }
         if (recipe.cell) {
             WriteCells(band, recipe, b);
         }

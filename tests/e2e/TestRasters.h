@@ -22,6 +22,11 @@ struct RasterRecipe {
     std::string srs = "EPSG:32633";
     // For every band.
     std::optional<double> noData;
+    // Packed values: the scale and offset of every band; unset: none.
+    std::optional<double> scale;
+    std::optional<double> offset;
+    // The colour interpretation of each band, from band 1; empty: the driver's own.
+    std::vector<GDALColorInterp> colours;
     // The colour table of band 1; empty: none.
     std::vector<GDALColorEntry> palette;
     std::vector<std::string> creationOptions;

@@ -46,6 +46,20 @@ RasterRecipe Engineering() {
     return recipe;
 }
 
+RasterRecipe Bands(int count, GDALDataType type, const std::string& photometric) {
+    RasterRecipe recipe = Grid(type, 1.0);
+    recipe.bands = count;
+    recipe.creationOptions = {"PHOTOMETRIC=" + photometric};
+    return recipe;
+}
+
+RasterRecipe Packed() {
+    RasterRecipe recipe = Grid(GDT_Int16, 100.0);
+    recipe.scale = 0.01;
+    recipe.offset = 273.15;
+    return recipe;
+}
+
 struct Case {
     const char* name;
     RasterRecipe recipe;
@@ -66,6 +80,16 @@ const Case cases[] = {
     {"EngineeringSystemArcGIS", Engineering(), {"-f", "arcgis", "--culture", "C"}, {"no-prj"}, "no .prj was written"},
     {"ValuesThatFit", Grid(GDT_Float32, 2.5), {}, {}, ""},
     {"Int32ThatFits", Grid(GDT_Int32, -40000.0), {}, {}, ""},
+    {"BandOneOfSix",
+     Bands(6, GDT_Int16, "MINISBLACK"),
+     {},
+     {"bands"},
+     "the source has 6 bands: band 1 was exported (-b N"},
+    {"BandNamed", Bands(6, GDT_Int16, "MINISBLACK"), {"-b", "6"}, {}, ""},
+    {"ByteBandsThatAreNoColourImage", Bands(3, GDT_Byte, "MINISBLACK"), {}, {"bands"}, "has 3 bands"},
+    {"ColourImage", Bands(3, GDT_Byte, "RGB"), {}, {}, ""},
+    {"PackedValues", Packed(), {}, {"packed"}, "(scale 0.01, offset 273.15): they were written as stored; --unscale"},
+    {"PackedValuesUnpacked", Packed(), {"--unscale"}, {}, ""},
 };
 
 class WarningsTest : public ::testing::TestWithParam<Case> {

@@ -89,6 +89,7 @@ struct TileCase {
     std::uint32_t blockRows;
     int bytesPerCell;
     std::uint32_t expected;
+    bool wholeBlocks = true;  // false where a row of blocks is too large for one band
 };
 
 class TileHeightRuleTest : public ::testing::TestWithParam<TileCase> {};
@@ -97,25 +98,34 @@ TEST_P(TileHeightRuleTest, IsWholeBlocksWithinTheBudget) {
     const TileCase& c = GetParam();
     const std::uint32_t rows = kesto::engine::ChooseTileHeight({c.width, c.height, c.blockRows, c.bytesPerCell});
     EXPECT_EQ(rows, c.expected);
-    EXPECT_EQ(rows % std::max(c.blockRows, 1U), 0U);
+    if (c.wholeBlocks) {
+        EXPECT_EQ(rows % std::max(c.blockRows, 1U), 0U);
+    }
 }
 
 constexpr std::uint32_t mebi = 1U << 20;
 
-INSTANTIATE_TEST_SUITE_P(Rules, TileHeightRuleTest,
-                         ::testing::Values(
-                             // 4 MiB / (1024 * 4 bytes) = 1024 rows of single-row blocks, within the 10000 rows.
-                             TileCase{"RowBlocksUpToTheBudget", 1024, 10000, 1, 4, 1024},
-                             // 1048 rows rounded down to whole 256-row blocks.
-                             TileCase{"RoundedDownToWholeBlocks", 1000, 100000, 256, 4, 1024},
-                             TileCase{"NotMoreBlocksThanTheHeightNeeds", 1000, 300, 256, 4, 512},
-                             TileCase{"SmallGridInOneBand", 10, 7, 1, 4, 7},
-                             // A block row beyond the budget still makes one band: the reader cannot split a block.
-                             TileCase{"OneBlockAtLeast", 8 * mebi, 1000, 8, 4, 8},
-                             TileCase{"OneRowAtLeast", 64 * mebi, 10, 1, 1, 1},
-                             TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 4096},
-                             TileCase{"NoRows", 100, 0, 1, 4, 1}, TileCase{"NoColumns", 0, 50, 1, 4, 50}),
-                         [](const ::testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TileHeightRuleTest,
+    ::testing::Values(
+        // 4 MiB / (1024 * 4 bytes) = 1024 rows of single-row blocks, within the 10000 rows.
+        TileCase{"RowBlocksUpToTheBudget", 1024, 10000, 1, 4, 1024},
+        // 1048 rows rounded down to whole 256-row blocks.
+        TileCase{"RoundedDownToWholeBlocks", 1000, 100000, 256, 4, 1024},
+        TileCase{"NotMoreBlocksThanTheHeightNeeds", 1000, 300, 256, 4, 512},
+        TileCase{"SmallGridInOneBand", 10, 7, 1, 4, 7},
+        // A block row beyond the budget still makes one band, up to 24 MiB.
+        TileCase{"OneBlockAtLeast", 12288, 100000, 512, 4, 512},
+        // Beyond 24 MiB a block row is read in the fewest equal parts that fit: 39 MiB in two, 59 MiB in three.
+        TileCase{"WideBlockRowInHalves", 20000, 20000, 512, 4, 256, false},
+        TileCase{"WiderBlockRowInThirds", 30000, 20000, 512, 4, 171, false},
+        // 300 rows of those blocks take 23 MiB: one band.
+        TileCase{"AWideGridLowerThanItsBlocksInOneBand", 20000, 300, 512, 4, 512},
+        // A row of 32 MiB is the least a band holds.
+        TileCase{"OneRowOfAWideBlockAtLeast", 8 * mebi, 1000, 8, 4, 1, false},
+        TileCase{"OneRowAtLeast", 64 * mebi, 10, 1, 1, 1}, TileCase{"ByteCellsTakeMoreRows", 1024, 100000, 1, 1, 4096},
+        TileCase{"NoRows", 100, 0, 1, 4, 1}, TileCase{"NoColumns", 0, 50, 1, 4, 50}),
+    [](const ::testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GeometryTest, TileHeightUsesTheFilesBlocks) {
     TestRaster tiled = Counting(100, 100, GDT_Float32);

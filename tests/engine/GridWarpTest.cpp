@@ -422,40 +422,14 @@ TEST_F(GridWarpTest, TheWarpedGridWritesNothingAndGoesWithItsObject) {
     EXPECT_EQ(kesto::engine::OpenRasterDataset(name), nullptr);
 }
 
-// Only the band to export is warped: the warped grid holds that band alone, with its cells, and the size of its
-// cells is what the export's estimate counts.
-TEST_F(GridWarpTest, OnlyTheExportedBandIsWarped) {
+// The export's size estimate counts the warped grid's cells, as it counts a file's bytes.
+TEST_F(GridWarpTest, TheSizeOfAWarpedGridIsThatOfItsCells) {
     const GridTemplate grid = MakeTemplate();
-    TestRaster bands = ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false);
-    std::vector<double> second = bands.values[0];
-    for (double& cell : second) {
-        cell = -cell;
-    }
-    bands.values.push_back(second);
-    bands.bands = 2;
-    WriteRaster(dir / "bands.tif", bands);
     WriteRaster(dir / "source.tif", ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false));
-    TestRaster alone = ShiftedSource("EPSG:4326", 30, 20, GDT_Float32, false);
-    alone.values = {second};
-    WriteRaster(dir / "second.tif", alone);
-
-    struct Case {
-        int band;
-        std::string same;
-    };
-    for (const Case& c : {Case{1, dir / "source.tif"}, Case{2, dir / "second.tif"}}) {
-        SCOPED_TRACE(c.band);
-        const auto warped = WarpOntoTemplate(dir / "bands.tif", grid, Resampling::bilinear, c.band);
-        const DatasetPtr dataset = kesto::engine::OpenRasterDataset(warped->Name());
-        ASSERT_NE(dataset, nullptr);
-        EXPECT_EQ(GDALGetRasterCount(dataset.get()), 1);
-        EXPECT_EQ(ReadBand(warped->Name()).cells,
-                  ReadBand(WarpOntoTemplate(c.same, grid, Resampling::bilinear)->Name()).cells);
-        const std::unique_ptr<GdalGridLayer> layer = OpenGridLayer(Utf8ToUtf16(warped->Name()));
-        ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::uint64_t{templateColumns} * templateRows * 4);
-    }
-    EXPECT_THAT(FailureText([&] { WarpOntoTemplate(dir / "bands.tif", grid, {}, 3); }), HasSubstr("has no band 3"));
+    const auto warped = WarpOntoTemplate(dir / "source.tif", grid, Resampling::bilinear);
+    const std::unique_ptr<GdalGridLayer> layer = OpenGridLayer(Utf8ToUtf16(warped->Name()));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getDataAPI()->getFile()->GetLength(), std::uint64_t{templateColumns} * templateRows * 4);
 }
 
 // GDAL 3.6 types signed bytes as bytes with a mark, which its warp does not carry over: the warped grid has it.

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {128, 255, 0, 127},
                   {0, 0, 0, 3},
                   {-128, -1, 0, 127}},
-        FloatCase{"TwoByteBandsGiveTheFirst", GDT_Byte, 2, {}, {}, counting, {0, 0, 0, 1}, {1, 2}}),
+        FloatCase{"TwoInt16BandsGiveTheFirst", GDT_Int16, 2, {}, {}, counting, {0, 0, 0, 1}, {1, 2}}),
     [](const ::testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
 
 using CellsTest = EngineTest;

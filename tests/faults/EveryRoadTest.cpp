@@ -148,6 +148,29 @@ TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
     EXPECT_EQ(Names(out.path()), (std::set<std::string>{"nosystem.asc", "nosystem.prj"}));
 }
 
+// A volume too small for the grid: refused by the estimate, or failing as the volume fills; either way nothing
+// is left on it.
+TEST_P(EveryRoad, AVolumeTooSmallKeepsNothing) {
+    const GeoTiffSpec spec{.width = 256, .height = 256};
+    const std::string source = sources / "grid.tif";
+    WriteGeoTiff(source, spec);
+    WriteGeoTiff(templatePath, spec);
+    const TmpfsMount volume(out / "volume", 512 << 10);
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << volume.Why();
+    }
+    std::vector<std::string> arguments = Arguments(source, "volume/grid", {"-q"});
+    if (GetParam().road == Road::stack) {
+        arguments[arguments.size() - 2] = out / "volume";
+    }
+
+    const ProgramRun run = RunGridExport(arguments);
+
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("space"), std::string::npos) << run.errors;
+    EXPECT_EQ(Names(out / "volume"), std::set<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
                          ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
                                            RoadCase{"Stack", Road::stack}),

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,57 @@ TEST(TextFile, ManyBuffersAreStoredInOrder) {
     }
     file->Close();
     EXPECT_TRUE(ReadFile(dir / "many.asc") == WithCrLf(text));
+}
+
+// Blocks of finished text, queued several at a time, between text written the usual ways; each block's buffer
+// comes back to be filled again, as a caller that keeps a few in circulation does.
+TEST(TextFile, BlocksAreStoredInOrderBetweenOtherText) {
+    TempDir dir;
+    const std::string text = WithCrLf(NumberedLines(60000));
+    auto file = TextFile::OpenForWriting(dir.u16("blocks.asc"));
+    ASSERT_TRUE(file);
+    file->WriteString("head\n");
+    std::vector<std::vector<char>> buffers(3);
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < text.size(); ++block) {
+        const std::size_t size = std::min<std::size_t>(text.size() - start, 1000 + block * 997 % 300000);
+        std::vector<char>& buffer = buffers[block % buffers.size()];
+        buffer.resize(std::max(buffer.size(), size));
+        std::memcpy(buffer.data(), text.data() + start, size);
+        file->WriteBlock(buffer, size, 1 + block % 5);
+        start += size;
+    }
+    file->WriteString("tail\n");
+    file->Close();
+    EXPECT_TRUE(ReadFile(dir / "blocks.asc") == "head\r\n" + text + "tail\r\n");
+}
+
+TEST(TextFile, ABlockPastItsBufferIsRefused) {
+    TempDir dir;
+    auto file = TextFile::OpenForWriting(dir.u16("blocks.asc"));
+    ASSERT_TRUE(file);
+    std::vector<char> block(4, 'x');
+    EXPECT_THROW(file->WriteBlock(block, 5, 1), std::logic_error);
+    file->WriteBlock(block, 0, 1);
+    file->Close();
+    EXPECT_EQ(ReadFile(dir / "blocks.asc"), "");
+}
+
+// The writer stops at the first failed block; a later block or the close reports it.
+TEST(TextFile, DiskFullIsReportedByALaterBlockOrTheClose) {
+    auto file = TextFile::OpenForWriting(u"/dev/full");
+    ASSERT_TRUE(file);
+    std::vector<char> block(1000, 'z');
+    try {
+        for (int i = 0; i < 20; ++i) {
+            file->WriteBlock(block, 1000, 4);
+            block.resize(1000, 'z');
+        }
+        file->Close();
+        FAIL() << "a write to a full disk was reported as success";
+    } catch (const FileException& failure) {
+        EXPECT_EQ(failure.GetCause(), FileException::Cause::diskFull);
+    }
 }
 
 TEST(TextFile, SeekToBeginWaitsForTheBuffersBeforeIt) {

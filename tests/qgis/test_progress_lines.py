@@ -8,7 +8,7 @@ import qgis_harness
 sys.path.insert(0, qgis_harness.plugin_source())
 
 from gridexport_processing.progress_lines import (  # noqa: E402
-    End, File, Form, Progress, Stage, WarningReport, parse_line)
+    End, File, Form, Grid, Progress, Stage, WarningReport, parse_line)
 
 CASES = [
     ('gridexport-progress 1\n', Form('1')),
@@ -28,12 +28,17 @@ CASES = [
     ('end cancelled 130 cancelled; no output file was kept\n',
      End('cancelled', 130, 'cancelled; no output file was kept')),
     ('stage 1 2 ü Prüfen\n', Stage(1, 2, 'ü', 'Prüfen')),
+    ('grid 2 problem ncols=200 nodata=0 differs=nrows,cellsize header=- /d/a b/c=d.asc\n',
+     Grid(2, 'problem', {'ncols': '200', 'nodata': '0', 'differs': 'nrows,cellsize', 'header': '-'},
+          '/d/a b/c=d.asc')),
+    ('grid 1 ok /d/a.asc\n', Grid(1, 'ok', {}, '/d/a.asc')),
+    ('grid 3 ok prj=same\n', Grid(3, 'ok', {}, 'prj=same')),
 ]
 
 SKIPPED = [
     '', '\n', 'eta 12\n', 'Progress 10.0\n', 'progress\n', 'progress ten\n', 'progress nan\n',
     'stage x 3 check a\n', 'stage 1\n', 'file \n', 'end failed\n', 'end failed one text\n',
-    'warning\n', ' progress 1.0\n',
+    'warning\n', ' progress 1.0\n', 'grid x ok /d/a.asc\n', 'grid 1 ok\n', 'grid 1 ok \n',
 ]
 
 

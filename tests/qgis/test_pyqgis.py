@@ -2,7 +2,8 @@
 layers it refuses, the grid it hands back to QGIS, the stack export.
 
 Run with the names of the test classes to run (CancelTest, ProgressTest, LayerTest, MessageTest,
-CultureTest, SourceCrsTest, OutputTest, SettingTest, StackTest), or none for all.
+CultureTest, SourceCrsTest, OutputTest, SettingTest, StackTest, ValuesTest, StackOptionsTest, CheckTest), or
+none for all.
 """
 
 import os
@@ -32,6 +33,37 @@ from qgis.core import (  # noqa: E402
 )
 
 ALGORITHM = 'gridexport:exportasciigrid'
+
+
+def make_bands(path):
+    """Three packed Int16 bands of values on part of the sample DEM's grid: scale 0.5, offset 10, no-data -1."""
+    dataset = gdal.GetDriverByName('GTiff').Create(path, 40, 30, 3, gdal.GDT_Int16)
+    dataset.SetGeoTransform((500600.0, 60.0, 0.0, 5584400.0, 0.0, -60.0))
+    system = osr.SpatialReference()
+    system.ImportFromEPSG(32633)
+    dataset.SetProjection(system.ExportToWkt())
+    cells = numpy.arange(40 * 30, dtype=numpy.int16).reshape(30, 40)
+    for number in (1, 2, 3):
+        band = dataset.GetRasterBand(number)
+        band.SetNoDataValue(-1)
+        band.SetScale(0.5)
+        band.SetOffset(10.0)
+        values = cells * number
+        values[0, :5] = -1
+        band.WriteArray(values)
+    dataset = None
+    return path
+
+
+def assert_same_folders(test, ours, reference):
+    """The same files in both folders, byte for byte; returns their names."""
+    names = sorted(os.listdir(reference))
+    test.assertTrue(names)
+    test.assertEqual(sorted(os.listdir(ours)), names)
+    for name in names:
+        test.assertEqual(qgis_harness.read_bytes(os.path.join(ours, name)),
+                         qgis_harness.read_bytes(os.path.join(reference, name)), name)
+    return names
 
 
 def make_grid(path, columns, rows):
@@ -262,6 +294,16 @@ class MessageTest(Folder):
             ("usage: SOURCE and DEST are required Try 'gridexport --help'.",
              'Usage: SOURCE and DEST are required'),
             ('cells of -9999 (-9999 cells) kept', 'Cells of -9999 (-9999 cells) kept'),
+            ('geo.asc: nrows 200 where the others have 150', 'geo.asc: nrows 200 where the others have 150'),
+            ('samples/a.tif: a band of several', 'samples/a.tif: a band of several'),
+            ('band 2 holds packed values (scale 0.5, offset 10): they were written as stored; --unscale writes '
+             'them unpacked', 'Band 2 holds packed values (scale 0.5, offset 10): they were written as stored; '
+             '"Unpack packed values" writes them unpacked'),
+            ('-b and --all-bands cannot be combined: -b names one band',
+             '"Band" and "Every band" cannot be combined: "Band" names one band'),
+            ('the source has 3 bands: band 1 was exported (-b N exports band N, --all-bands every band)',
+             'The source has 3 bands: band 1 was exported'),
+            ('a grid of 2-3 cells, x-y and -9999', 'A grid of 2-3 cells, x-y and -9999'),
         ]
         for text, said in cases:
             with self.subTest(text):
@@ -483,6 +525,206 @@ class StackTest(Folder):
         # gridexport's reason for the refusal reaches the log as a warning that names the source.
         self.assertTrue([text for text in feedback.warnings if refused in text])
         self.assertEqual(sorted(os.listdir(output)), ['landcover_byte.asc', 'landcover_byte.prj'])
+
+
+class ValuesTest(Folder):
+    """The band, every band, the no-data value and unpacking reach gridexport: the files are its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.source = make_bands(os.path.join(cls.folder, 'packed.tif'))
+
+    def test_each_setting_gives_gridexports_files(self):
+        # name, the parameters besides INPUT and OUTPUT, the same export as gridexport's options, the grids
+        cases = [
+            ('band 1 of several with a warning', {}, [], ['packed.asc']),
+            ('band', {'BAND': 2}, ['-b', '2'], ['packed.asc']),
+            ('every band', {'ALL_BANDS': True}, ['--all-bands'],
+             ['packed_b1.asc', 'packed_b2.asc', 'packed_b3.asc']),
+            ('no-data value', {'NODATA': -32768.5}, ['--nodata', '-32768.5'], ['packed.asc']),
+            ('no-data value 0', {'NODATA': 0}, ['--nodata', '0'], ['packed.asc']),
+            ('unpacked band', {'BAND': 3, 'UNSCALE': True}, ['-b', '3', '--unscale'], ['packed.asc']),
+        ]
+        for name, parameters, options, grids in cases:
+            with self.subTest(name):
+                ours, reference = self.subfolder(name + ' qgis'), self.subfolder(name + ' gridexport')
+                context = QgsProcessingContext()
+                context.setProject(QgsProject.instance())
+                output = QgsProcessingOutputLayerDefinition(os.path.join(ours, 'packed.asc'),
+                                                            QgsProject.instance())
+                feedback = RecordingFeedback()
+                results = processing.run(ALGORITHM, dict(parameters, INPUT=self.source, OUTPUT=output),
+                                         context=context, feedback=feedback)
+                qgis_harness.run_gridexport(options + [self.source, os.path.join(reference, 'packed.asc')])
+                assert_same_folders(self, ours, reference)
+                written = [os.path.join(ours, grid) for grid in grids]
+                self.assertEqual(results['OUTPUT'], written[0])
+                self.assertEqual(results['OUTPUTS'], written)
+                self.assertEqual(sorted(context.layersToLoadOnCompletion()), written)
+                warned = [text for text in feedback.warnings if 'has 3 bands' in text]
+                self.assertEqual(bool(warned), not {'BAND', 'ALL_BANDS'} & set(parameters), feedback.warnings)
+
+    def test_the_values_written_are_the_settings(self):
+        output = os.path.join(self.subfolder('values'), 'packed.asc')
+        self.run_algorithm({'INPUT': self.source, 'BAND': 2, 'NODATA': -5, 'UNSCALE': True, 'OUTPUT': output},
+                           RecordingFeedback())
+        lines = qgis_harness.read_bytes(output).split(b'\r\n')
+        self.assertEqual(lines[5].split(), [b'NODATA_value', b'-5.000000'])
+        # Row 0 begins with five no-data cells, then band 2's packed 10 and 12: 10 + 0.5 * 10, 10 + 0.5 * 12.
+        self.assertEqual([float(word) for word in lines[6].split()[:7]], [-5.0] * 5 + [15.0, 16.0])
+
+
+class StackOptionsTest(Folder):
+    """The stack's band, values, source system, mask and class grids reach gridexport: its files, byte for
+    byte."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.template = os.path.join(cls.samples, 'dem_utm.tif')
+        cls.packed = make_bands(os.path.join(cls.folder, 'packed.tif'))
+        # A corner of the DEM's grid without a coordinate system.
+        cls.bare = os.path.join(cls.folder, 'bare.tif')
+        dataset = gdal.GetDriverByName('GTiff').Create(cls.bare, 4, 3, 1, gdal.GDT_Float32)
+        dataset.SetGeoTransform((500000.0, 30.0, 0.0, 5585000.0, 0.0, -30.0))
+        dataset.GetRasterBand(1).Fill(7.0)
+        dataset = None
+
+    def sample(self, name):
+        return os.path.join(self.samples, name)
+
+    def test_stack_options_give_gridexports_files(self):
+        geographic, classes = self.sample('dem_geographic.tif'), self.sample('landcover_geographic.tif')
+        # name, INPUTS, the parameters besides INPUTS, TEMPLATE and OUTPUT_FOLDER, gridexport's options and
+        # sources, the grids written
+        cases = [
+            ('band, unpacked', [self.packed], {'BAND': 2, 'UNSCALE': True},
+             ['-b', '2', '--unscale', self.packed], ['packed.asc']),
+            ('no-data value, mask', [self.packed, geographic], {'NODATA': -9999, 'MASK': True},
+             ['--nodata', '-9999', '--mask', self.packed, geographic], ['dem_geographic.asc', 'packed.asc']),
+            ('every band', [self.packed], {'ALL_BANDS': True}, ['--all-bands', self.packed],
+             ['packed_b1.asc', 'packed_b2.asc', 'packed_b3.asc']),
+            ('source system', [self.bare], {'SOURCE_CRS': 'EPSG:32633'}, ['-s', 'EPSG:32633', self.bare],
+             ['bare.asc']),
+            ('class grid apart from the inputs', [geographic], {'CATEGORICAL': [classes], 'RESAMPLING': 3},
+             ['-r', 'cubic', '--categorical', classes, geographic, classes],
+             ['dem_geographic.asc', 'landcover_geographic.asc']),
+            ('class grid among the inputs', [classes, geographic], {'CATEGORICAL': [classes], 'RESAMPLING': 2},
+             ['-r', 'bilinear', '--categorical', classes, classes, geographic],
+             ['dem_geographic.asc', 'landcover_geographic.asc']),
+        ]
+        for name, inputs, parameters, options, grids in cases:
+            with self.subTest(name):
+                ours, reference = self.subfolder(name + ' qgis'), self.subfolder(name + ' gridexport')
+                context = QgsProcessingContext()
+                context.setProject(QgsProject.instance())
+                results = processing.run('gridexport:exportasciistack', dict(
+                    parameters, INPUTS=inputs, TEMPLATE=self.template, OUTPUT_FOLDER=ours),
+                    context=context, feedback=RecordingFeedback())
+                qgis_harness.run_gridexport(['--like', self.template, '-o', reference] + options)
+                assert_same_folders(self, ours, reference)
+                written = [os.path.join(ours, grid) for grid in grids]
+                self.assertEqual(sorted(results['OUTPUTS']), written)
+                self.assertEqual(sorted(context.layersToLoadOnCompletion()), written)
+
+    def test_a_class_grid_is_resampled_by_nearest_neighbour(self):
+        classes = self.sample('landcover_geographic.tif')
+        folders = {}
+        for name, parameters in (('plain', {}), ('classes', {'CATEGORICAL': [classes]})):
+            folders[name] = self.subfolder('cubic ' + name)
+            processing.run('gridexport:exportasciistack', dict(
+                parameters, INPUTS=[classes], TEMPLATE=self.template, RESAMPLING=3,
+                OUTPUT_FOLDER=folders[name]), feedback=RecordingFeedback())
+        read = [qgis_harness.read_bytes(os.path.join(folders[name], 'landcover_geographic.asc'))
+                for name in ('plain', 'classes')]
+        self.assertNotEqual(read[0], read[1])
+        codes = {float(word) for line in read[1].split(b'\r\n')[6:] for word in line.split()}
+        self.assertTrue(all(code.is_integer() for code in codes), sorted(codes)[:10])
+
+    def test_a_layer_in_the_stated_source_system_is_taken(self):
+        layer = QgsRasterLayer(self.bare, 'bare', 'gdal')
+        layer.setCrs(QgsCoordinateReferenceSystem('EPSG:32633'))
+        output = self.subfolder('stated')
+        results = processing.run('gridexport:exportasciistack', {
+            'INPUTS': [layer], 'SOURCE_CRS': 'EPSG:32633', 'TEMPLATE': self.template, 'OUTPUT_FOLDER': output},
+            feedback=RecordingFeedback())
+        self.assertEqual(results['OUTPUTS'], [os.path.join(output, 'bare.asc')])
+        with self.assertRaisesRegex(QgsProcessingException, 'layer "bare" differs from the file'):
+            processing.run('gridexport:exportasciistack', {
+                'INPUTS': [layer], 'SOURCE_CRS': 'EPSG:32634', 'TEMPLATE': self.template,
+                'OUTPUT_FOLDER': self.subfolder('other system')}, feedback=RecordingFeedback())
+
+
+class CheckTest(Folder):
+    """Check a folder of ESRI ASCII grids: each grid's line in the log, whether they line up, the count."""
+
+    ALGORITHM = 'gridexport:checkasciistack'
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.stack = os.path.join(cls.folder, 'stack')
+        qgis_harness.run_gridexport(['--like', os.path.join(samples, 'dem_utm.tif'), '--nodata', '-9999', '-o',
+                                     cls.stack, os.path.join(samples, 'dem_utm.tif'),
+                                     os.path.join(samples, 'landcover_byte.tif')])
+        cls.mixed = os.path.join(cls.folder, 'mixed')
+        shutil.copytree(cls.stack, cls.mixed)
+        qgis_harness.run_gridexport([os.path.join(samples, 'dem_geographic.tif'),
+                                     os.path.join(cls.mixed, 'geo.asc')])
+
+    def check(self, folder):
+        feedback = RecordingFeedback()
+        return processing.run(self.ALGORITHM, {'FOLDER': folder}, feedback=feedback), feedback
+
+    def test_a_folder_that_lines_up(self):
+        results, feedback = self.check(self.stack)
+        self.assertEqual(results, {'ONE_GRID': True, 'FILE_COUNT': 2})
+        for name in ('dem_utm.asc', 'landcover_byte.asc'):
+            self.assertIn('Lines up (200 columns, 150 rows of 30 from 500000, 5580500, no-data -9999): '
+                          + os.path.join(self.stack, name), feedback.logged)
+        self.assertEqual(feedback.warnings, [])
+
+    def test_a_folder_that_does_not_line_up_is_an_answer(self):
+        results, feedback = self.check(self.mixed)
+        self.assertEqual(results, {'ONE_GRID': False, 'FILE_COUNT': 3})
+        said = [text for text in feedback.logged if text.endswith(os.path.join(self.mixed, 'geo.asc'))]
+        self.assertEqual(len(said), 1, feedback.logged)
+        self.assertTrue(said[0].startswith('Does not line up ('), said[0])
+        self.assertIn('differs from the others in nrows, xllcorner, yllcorner, cellsize', said[0])
+        self.assertIn('its .prj states another coordinate system', said[0])
+        self.assertTrue([text for text in feedback.warnings if text.startswith('geo.asc: nrows 200 ')],
+                        feedback.warnings)
+
+    def test_a_folder_that_cannot_be_checked_is_an_error(self):
+        empty = self.subfolder('empty')
+        # name, the folder, the error
+        cases = [
+            ('missing', os.path.join(self.folder, 'missing'), 'No such folder: '),
+            ('without grids', empty, 'holds no .asc file'),
+        ]
+        for name, folder, error in cases:
+            with self.subTest(name):
+                with self.assertRaisesRegex(QgsProcessingException, error):
+                    self.check(folder)
+
+    def test_a_relative_folder_is_checked(self):
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.folder)
+        results, feedback = self.check('stack')
+        self.assertEqual(results, {'ONE_GRID': True, 'FILE_COUNT': 2})
+
+    def test_it_looks_as_the_other_algorithms_do(self):
+        registry = QgsApplication.processingRegistry()
+        check = registry.createAlgorithmById(self.ALGORITHM)
+        export = registry.createAlgorithmById(ALGORITHM)
+        for face in ('svgIconPath', 'group', 'groupId', 'helpUrl'):
+            self.assertEqual(getattr(check, face)(), getattr(export, face)(), face)
+        self.assertEqual(check.displayName(), 'Check a folder of ESRI ASCII grids')
+        self.assertTrue(check.shortDescription() and check.shortHelpString())
+        self.assertIn('check', check.tags())
 
 
 if __name__ == '__main__':

@@ -26,6 +26,8 @@ EXPORTS = [
      {'DIALECT': 1, 'CULTURE': 'de_DE.utf8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
      b'cellsize      0,000'),
+    ('nodata_unscaled', {'NODATA': -1.5, 'UNSCALE': True}, 'dem.asc', ['--nodata', '-1.5', '--unscale'],
+     b'-1.500000\r\n'),
 ]
 
 
@@ -90,6 +92,24 @@ class QgisProcessTest(unittest.TestCase):
         self.assertIn('Unsupported type of the layer', process.stdout + process.stderr)
         self.assertEqual(os.listdir(folder), [])
 
+
+    def test_the_check_of_a_folder_says_whether_its_grids_line_up(self):
+        stack = os.path.join(self.folder, 'checked_stack')
+        qgis_harness.run_gridexport(['--like', os.path.join(self.samples, 'dem_utm.tif'), '-o', stack,
+                                     os.path.join(self.samples, 'dem_utm.tif'),
+                                     os.path.join(self.samples, 'landcover_byte.tif')])
+        # name, the folder, whether qgis_process fails, the results, a text of its log
+        cases = [
+            ('different no-data values', stack, False, {'ONE_GRID': False, 'FILE_COUNT': 2},
+             'landcover_byte.asc: NODATA_value 0 where dem_utm.asc has -9999'),
+            ('missing folder', os.path.join(self.folder, 'missing'), True, None, 'No such folder: '),
+        ]
+        for name, folder, fails, expected, said in cases:
+            with self.subTest(name):
+                process, results = self.profile.run_algorithm('gridexport:checkasciistack', {'FOLDER': folder})
+                self.assertEqual(process.returncode != 0, fails, process.stdout + process.stderr)
+                self.assertEqual(results, expected)
+                self.assertIn(said, process.stdout + process.stderr)
 
 if __name__ == '__main__':
     unittest.main()

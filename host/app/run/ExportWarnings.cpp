@@ -25,7 +25,7 @@ std::string HeaderOf(const std::string& grid) {
 }
 
 std::vector<ExportWarning> WarningsAbout(const std::string& source, Format format, const std::string& grid,
-                                         bool projectionWritten, const ReadObservations& observations) {
+                                         bool projectionWritten, bool warped, const ReadObservations& observations) {
     std::vector<ExportWarning> warnings;
     if (const std::optional<std::string> narrowed = NarrowingWarning(observations)) {
         warnings.push_back({"precision", *narrowed});
@@ -34,6 +34,11 @@ std::vector<ExportWarning> WarningsAbout(const std::string& source, Format forma
         if (const std::optional<std::string> header = HeaderPrecisionWarning(observations, HeaderOf(grid))) {
             warnings.push_back({"header-precision", *header});
         }
+    }
+    if (warped && observations.read && observations.dataCells == 0) {
+        warnings.push_back({"no-coverage",
+                            "no cell of the template's grid holds data of the source (it covers none of the grid, or "
+                            "only with no-data cells): every cell written is no-data"});
     }
     if (!projectionWritten) {
         const std::string system = UnstatableSystemName(source);

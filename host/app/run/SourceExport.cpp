@@ -1,5 +1,6 @@
 #include "SourceExport.h"
 
+#include "BandChoice.h"
 #include "CoorSys.h"
 #include "DataEngine.h"
 #include "DestinationProblem.h"
@@ -55,6 +56,24 @@ bool WillReproject(const TargetSystem& target, const std::string& source) {
 bool CanReproject(const TargetSystem& target, const std::string& source) {
     const std::optional<unsigned> code = Compatibility(target, source);
     return code && (*code == 0 || ((*code & 2U) != 0) == ((*code & 4U) != 0));
+}
+
+SourceViewSettings ViewOf(const SourceEntry& entry, const SourceSettings& settings) {
+    SourceViewSettings view;
+    view.system = settings.sourceSystem != nullptr ? *settings.sourceSystem : std::string();
+    view.band = entry.band != 0 ? entry.band : settings.band.value_or(0);
+    view.unscale = settings.unscale;
+    view.noData = settings.noData;
+    return view;
+}
+
+// The resampling onto the template: nearest neighbour for a grid of classes, whose codes must not be blended.
+std::optional<Resampling> ResamplingOf(const std::string& source, const SourceSettings& settings) {
+    const bool classes =
+        std::any_of(settings.categorical.begin(), settings.categorical.end(), [&](const std::string& named) {
+            return named == source || Platform::IsSameFile(Utf8ToUtf16(named), Utf8ToUtf16(source));
+        });
+    return classes ? std::optional<Resampling>(Resampling::nearest) : settings.resampling;
 }
 
 std::vector<Stage> PlanOf(const SourceEntry& entry, const SourceSettings& settings) {
@@ -121,7 +140,8 @@ private:
 // The steps of one run of the road, with what they hold while they run.
 class SourceExport::Steps {
 public:
-    explicit Steps(SourceExport& source) : m_source(source), m_settings(source.m_settings) {}
+    explicit Steps(SourceExport& source)
+        : m_source(source), m_settings(source.m_settings), m_view(ViewOf(source.m_entry, source.m_settings)) {}
 
     void Go() {
         const std::string& path = m_source.m_entry.source;
@@ -129,6 +149,9 @@ public:
             return;
         }
         m_source.SetStage("check");
+        if (!BandHolds()) {
+            return;
+        }
         m_exporter = m_settings.session->NewExporter(m_settings.format);
         if (m_settings.target != nullptr) {
             m_exporter->SetReprojection(true, m_settings.target->coorSys.get(), m_settings.target->projection.get());
@@ -196,6 +219,22 @@ private:
         return true;
     }
 
+    // The band to export is one of the source's; what its choice warns of is kept for the outcome.
+    bool BandHolds() {
+        const std::optional<SourceBands> bands = ReadSourceBands(m_source.m_entry.source, m_view.band);
+        if (!bands) {
+            // Not a raster: the layer's opening names what is wrong.
+            return true;
+        }
+        BandVerdict verdict = JudgeBandChoice(*bands, m_view.band, m_view.unscale, m_view.noData.has_value());
+        if (verdict.refusal) {
+            m_source.Finish(SourceStatus::refused, *verdict.refusal);
+            return false;
+        }
+        m_warnings = std::move(verdict.warnings);
+        return true;
+    }
+
     // The module's estimate for the layer to export against the free space of the destination's volume.
     bool SizeFits() {
         std::int64_t estimate = 0;
@@ -223,9 +262,15 @@ private:
     // Onto the template's grid: the warped grid, whose cells the export reads as the warp makes them, is the
     // layer to export.
     void Warp() {
-        m_warped = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid, m_settings.resampling);
+        m_warped = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid,
+                                    ResamplingOf(m_source.m_entry.source, m_settings));
         m_source.m_resampling = ResamplingName(m_warped->Used());
         m_layer.reset();
+        if (m_settings.mask) {
+            SourceViewSettings masked;
+            masked.mask = m_settings.grid->path;
+            m_masked.emplace(m_warped->Name(), std::move(masked));
+        }
         m_layer = std::make_unique<SourceLayer>(m_warped->Name());
     }
 
@@ -261,8 +306,11 @@ private:
             Explain(failure, leastFree);
         } else {
             outputs.BeginWriteBack();
-            m_source.m_warnings = WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
-                                                outputs.ProjectionWritten(), observations);
+            const std::vector<ExportWarning> read =
+                WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
+                              outputs.ProjectionWritten(), m_warped != nullptr, observations);
+            m_source.m_warnings = std::move(m_warnings);
+            m_source.m_warnings.insert(m_source.m_warnings.end(), read.begin(), read.end());
             m_source.m_status = SourceStatus::written;
         }
     }
@@ -287,17 +335,20 @@ private:
     SourceExport& m_source;
     const SourceSettings& m_settings;
     std::unique_ptr<HostExporter> m_exporter;
+    const SourceViewSettings m_view;
+    // What the choice of the band warns of.
+    std::vector<ExportWarning> m_warnings;
     std::unique_ptr<WarpedGrid> m_warped;
-    // Released before the warped grid it may read.
+    // The warped grid read with the template's no-data cells; ends before the warped grid.
+    std::optional<SourceView> m_masked;
+    // Released before the warped grid and the view it may read.
     std::unique_ptr<SourceLayer> m_layer;
 };
 
 SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
     : m_entry(std::move(entry)),
       m_settings(settings),
-      m_stated(settings.sourceSystem != nullptr
-                   ? std::make_optional<StatedSourceSystem>(m_entry.source, *settings.sourceSystem)
-                   : std::nullopt),
+      m_view(m_entry.source, ViewOf(m_entry, settings)),
       m_outputs(m_entry.dest),
       m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
                                            {settings.session->Text(u"taskDescription_exportingAV"), "export"},
@@ -306,6 +357,8 @@ SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
 SourceExport::~SourceExport() = default;
 
 void SourceExport::Run() {
+    // Another entry of the same file may read another band of it.
+    const SourceViewScope view(m_view);
     m_status = SourceStatus::working;
     try {
         Steps(*this).Go();
@@ -342,7 +395,7 @@ void SourceExport::Finish(SourceStatus status, std::string reason, bool aboutSou
 }
 
 std::string SourceExport::Sentence() const {
-    return m_aboutSource ? "cannot export " + m_entry.source + ": " + m_reason : m_reason;
+    return m_aboutSource ? "cannot export " + m_entry.Label() + ": " + m_reason : m_reason;
 }
 
 std::vector<std::string> SourceExport::PutInPlace(std::optional<std::string>& stale) {

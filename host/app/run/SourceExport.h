@@ -33,6 +33,14 @@ struct SourceSettings {
     // The grid that the source is warped onto first (--like); null for none.
     const GridTemplate* grid = nullptr;
     std::optional<Resampling> resampling;
+    // The sources that are warped by nearest neighbour whatever `resampling` says: grids of classes.
+    std::vector<std::string> categorical;
+    // How each source is read: its band (unless its entry names one), its no-data value, packed values.
+    std::optional<int> band;
+    std::optional<double> noData;
+    bool unscale = false;
+    // The template's no-data cells are no-data cells of the warped grid.
+    bool mask = false;
     // Stop after the check and the size estimate.
     bool checkOnly = false;
     // A grid whose cells the module cannot write keeps the projection file that the module wrote for it, as the
@@ -49,6 +57,12 @@ struct SourceEntry {
     std::string source;
     // As the user named it; the outputs are its .asc and .prj.
     std::string dest;
+    // The band that this entry exports (one of a source's bands that are each a grid of their own); 0 for the
+    // band that the settings choose.
+    int band = 0;
+
+    // The source as messages name it: with its band when it is one of the grids of one file.
+    std::string Label() const { return band == 0 ? source : source + " band " + std::to_string(band); }
 };
 
 // One source's road, the same for a single export, an export onto a template and every source of a stack: plan,
@@ -106,8 +120,9 @@ private:
 
     const SourceEntry m_entry;
     const SourceSettings& m_settings;
-    // For the object's whole life, so that its plan and every step read the source with it.
-    std::optional<StatedSourceSystem> m_stated;
+    // How the engine reads the source, for the object's whole life, so that its plan and every step read the
+    // source with it.
+    SourceView m_view;
     HiddenOutputs m_outputs;
 
     std::mutex m_lock;

@@ -1,6 +1,8 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace gridexport {
 
@@ -37,6 +39,42 @@ unsigned ParseJobs(const std::string& text) {
     return jobs;
 }
 
+// The largest band number taken: GDAL's own limit on a raster's bands.
+constexpr int mostBands = 65536;
+
+int ParseBand(const std::string& text) {
+    int band = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, band);
+    if (error != std::errc() || stop != end || band < 1 || band > mostBands) {
+        throw UsageError{"the band '" + text + "' is not a whole number from 1 to " + std::to_string(mostBands)};
+    }
+    return band;
+}
+
+double ParseNoData(const std::string& text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
+        throw UsageError{"the no-data value '" + text + "' is not a finite number (write it with a '.')"};
+    }
+    return value;
+}
+
+// The rules between the options of bands and values and the others.
+void CheckValueOptions(const Options& options) {
+    if (options.band && options.allBands) {
+        throw UsageError{"-b and --all-bands cannot be combined: -b names one band, --all-bands takes every band"};
+    }
+    if (options.mask && !options.like) {
+        throw UsageError{"--mask takes the no-data cells of a template's grid: name the template with --like"};
+    }
+    if (!options.categorical.empty() && !options.like) {
+        throw UsageError{"--categorical chooses the resampling onto a template's grid: name the template with --like"};
+    }
+}
+
 // The rules between the stack's options and the others.
 void CheckStackOptions(const Options& options) {
     if (options.outputDir && !options.like) {
@@ -59,7 +97,8 @@ void CheckStackOptions(const Options& options) {
 // --check-stack only reads a folder: it takes none of the export's arguments.
 void CheckStackCheckOptions(const Options& options, const std::vector<std::string>& positional) {
     if (!positional.empty() || options.like || options.outputDir || options.resampling || options.jobs ||
-        options.target || options.sourceSystem || options.culture || options.checkOnly) {
+        options.target || options.sourceSystem || options.culture || options.checkOnly || options.band ||
+        options.allBands || options.noData || options.mask || !options.categorical.empty() || options.unscale) {
         throw UsageError{"--check-stack DIR takes no SOURCE, DEST or export options"};
     }
 }
@@ -128,6 +167,18 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.outputDir = value(argument == "-o" ? "-o" : "--output-dir");
         } else if (is("-j", "--jobs")) {
             options.jobs = ParseJobs(value(argument == "-j" ? "-j" : "--jobs"));
+        } else if (is("-b", "--band")) {
+            options.band = ParseBand(value(argument == "-b" ? "-b" : "--band"));
+        } else if (argument == "--all-bands") {
+            options.allBands = true;
+        } else if (is(nullptr, "--nodata")) {
+            options.noData = ParseNoData(value("--nodata"));
+        } else if (argument == "--mask") {
+            options.mask = true;
+        } else if (is(nullptr, "--categorical")) {
+            options.categorical.push_back(value("--categorical"));
+        } else if (argument == "--unscale") {
+            options.unscale = true;
         } else if (is(nullptr, "--check-stack")) {
             options.checkStack = value("--check-stack");
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -144,18 +195,26 @@ Options Parse(const std::vector<std::string>& arguments) {
         return options;
     }
     CheckStackOptions(options);
+    CheckValueOptions(options);
     if (options.outputDir) {
         if (positional.empty()) {
             throw UsageError{"-o DIR needs at least one SOURCE"};
         }
         options.sources = std::move(positional);
-        return options;
+    } else {
+        if (positional.size() != 2) {
+            throw UsageError{positional.size() < 2 ? "SOURCE and DEST are required" : "too many arguments"};
+        }
+        options.source = positional[0];
+        options.dest = positional[1];
     }
-    if (positional.size() != 2) {
-        throw UsageError{positional.size() < 2 ? "SOURCE and DEST are required" : "too many arguments"};
+    // A class grid named apart from the sources would be resampled nowhere.
+    const std::vector<std::string> sources = options.outputDir ? options.sources : std::vector{options.source};
+    for (const std::string& categorical : options.categorical) {
+        if (std::find(sources.begin(), sources.end(), categorical) == sources.end()) {
+            throw UsageError{"--categorical " + categorical + " names no SOURCE: name it among the sources too"};
+        }
     }
-    options.source = positional[0];
-    options.dest = positional[1];
     return options;
 }
 
@@ -184,6 +243,13 @@ Options:
   -t, --target CRS      reproject to CRS first: EPSG:n, WKT, a PROJ string or the path of a .prj file
   -s, --source-crs CRS  the coordinate system of the sources, for sources that have none or a wrong one (as -t
                         takes it); the source files are not touched
+  -b, --band N          export band N (from 1) of each source (default: band 1 of a raster of several bands,
+                        with a warning; a colour image's red, green and blue as one grey grid)
+      --all-bands       export every band as a grid of its own: DEST's name, or each source's in a stack,
+                        with _b1, _b2, ... before the .asc
+      --nodata V        every output declares V as its no-data value and writes V in its no-data cells,
+                        whatever the source declares (V written with a '.')
+      --unscale         write packed values unpacked: value times the band's scale plus its offset
       --culture NAME    the system culture for the arcgis header, e.g. de_DE.UTF-8 (default: from the
                         environment, LC_ALL, LC_NUMERIC, LANG)
       --check           only check the source and estimate the output size against the free space
@@ -192,6 +258,10 @@ Options:
                         template's cells that a source does not cover are no-data
   -r, --resampling R    nearest, bilinear or cubic (default: nearest for byte and colour grids, bilinear
                         for the others)
+      --mask            the template's no-data cells are no-data in every output too (with --like)
+      --categorical SOURCE
+                        resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose codes
+                        must not be blended (repeatable; with --like)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
@@ -204,9 +274,10 @@ Options:
   -h, --help            show this text
       --version         show the version
 
-Ctrl-C (SIGINT) or SIGTERM cancels an export; a cancelled export leaves no output file, a cancelled stack none
-of its files. A failed export leaves none either: the .asc and the .prj that it created or emptied are removed
-(only a grid whose cell type is refused keeps its .prj, as the module writes it; a stack keeps none).
+Ctrl-C (SIGINT) or SIGTERM cancels an export. The outputs are written under hidden names beside DEST and put in
+place only when the export succeeded: a cancelled or failed export (a stack: any cancelled one) leaves every file
+that was there before as it was (only a grid whose cell type is refused keeps its .prj, as the module writes it;
+a stack keeps none).
 Exit status: 0 exported (or checked; every source of a stack written; --check-stack found nothing to name), 1
 refused or failed (any source of a stack; anything --check-stack names), 2 usage error, 130 cancelled.
 
@@ -215,8 +286,8 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   stage N COUNT ID TEXT     stage N of COUNT begins; ID is check, reproject, export (a stack: check, export,
                             gridcheck); TEXT as a person reads it
   progress P                overall percent, one decimal, never decreasing; when its whole percent changes
-  warning ID TEXT           a warning: precision, header-precision, no-prj (a stack: source-refused,
-                            source-failed)
+  warning ID TEXT           a warning: precision, header-precision, no-prj, bands, packed, no-coverage (a
+                            stack: source-refused, source-failed)
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different

@@ -32,6 +32,18 @@ struct Options {
     std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     std::optional<unsigned> jobs;
+    // The band exported (-b, from 1); unset: band 1 of a raster of several bands, the colour of a colour image.
+    std::optional<int> band;
+    // Every band as a grid of its own (--all-bands).
+    bool allBands = false;
+    // The no-data value of every output (--nodata).
+    std::optional<double> noData;
+    // The template's no-data cells are no-data in every output (--mask).
+    bool mask = false;
+    // Sources resampled by nearest neighbour whatever -r says (--categorical).
+    std::vector<std::string> categorical;
+    // Packed values written unpacked (--unscale).
+    bool unscale = false;
     // The folder whose grids --check-stack compares; nothing is exported then.
     std::optional<std::string> checkStack;
 };

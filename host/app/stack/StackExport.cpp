@@ -1,17 +1,18 @@
 #include "StackExport.h"
 
+#include "BandEntries.h"
 #include "ErrorReport.h"
 #include "ExportPoller.h"
 #include "GdalEngine.h"
 #include "GridLines.h"
 #include "Localization.h"
 #include "OutputFolder.h"
+#include "Platform.h"
 #include "SourceExport.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
 
-#include <sched.h>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -41,13 +42,29 @@ std::string Number(double value) {
     return text;
 }
 
-std::string CountOf(std::size_t count) { return std::to_string(count) + (count == 1 ? " source" : " sources"); }
+// What a run exports: sources, or the grids of every band of its sources.
+std::string CountOf(std::size_t count, bool bands = false) {
+    return std::to_string(count) + (bands ? (count == 1 ? " grid" : " grids") : (count == 1 ? " source" : " sources"));
+}
 
-// The workers of a run: each takes the next waiting source until none is left.
+// The first entry of each run of entries of one file: the bands of a file are exported one after the other, so
+// that each reads its file through its own view and its observations are its own.
+std::vector<std::size_t> FileStarts(const Sources& sources) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i == 0 || sources[i]->Entry().source != sources[i - 1]->Entry().source) {
+            starts.push_back(i);
+        }
+    }
+    starts.push_back(sources.size());
+    return starts;
+}
+
+// The workers of a run: each takes the next waiting file and exports its entries until none is left.
 class Workers {
 public:
     Workers(Sources& sources, unsigned count, std::function<void(std::size_t)> finished)
-        : m_sources(sources), m_finished(std::move(finished)) {
+        : m_sources(sources), m_starts(FileStarts(sources)), m_finished(std::move(finished)) {
         for (unsigned i = 0; i < count; ++i) {
             m_threads.emplace_back([this] { Work(); });
         }
@@ -62,13 +79,16 @@ public:
 
 private:
     void Work() {
-        for (std::size_t index = m_next++; index < m_sources.size(); index = m_next++) {
-            m_sources[index]->Run();
-            m_finished(index);
+        for (std::size_t file = m_next++; file + 1 < m_starts.size(); file = m_next++) {
+            for (std::size_t index = m_starts[file]; index < m_starts[file + 1]; ++index) {
+                m_sources[index]->Run();
+                m_finished(index);
+            }
         }
     }
 
     Sources& m_sources;
+    const std::vector<std::size_t> m_starts;
     const std::function<void(std::size_t)> m_finished;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::thread> m_threads;
@@ -79,7 +99,7 @@ private:
 class RunStages {
 public:
     RunStages(const ExportJob& job, const Sources& sources, unsigned workers, Reporter& reporter)
-        : m_stack(job.folder.has_value()), m_tracker(Plan(job, sources, workers), reporter) {}
+        : m_stack(job.folder.has_value() || sources.size() > 1), m_tracker(Plan(job, sources, workers), reporter) {}
 
     void Begin(const std::string& id) { m_tracker.Begin(id); }
     void Poll(Sources& sources, bool cancel) {
@@ -100,17 +120,19 @@ public:
 
 private:
     static std::vector<Stage> Plan(const ExportJob& job, const Sources& sources, unsigned workers) {
-        if (!job.folder) {
+        if (!job.folder && sources.size() == 1) {
             std::vector<Stage> stages = sources.front()->Plan();
             if (job.templatePath) {
                 stages.front().text = "Reading the template " + *job.templatePath;
             }
             return stages;
         }
-        return {{"check", "Reading the template " + *job.templatePath, 1.0},
+        const std::string count = CountOf(sources.size(), job.allBands);
+        const std::string by = " with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
+        return {{"check", job.templatePath ? "Reading the template " + *job.templatePath : "Reading the sources", 1.0},
                 {"export",
-                 "Warping and exporting " + CountOf(sources.size()) + " onto the grid of " + *job.templatePath +
-                     " with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"),
+                 job.templatePath ? "Warping and exporting " + count + " onto the grid of " + *job.templatePath + by
+                                  : "Exporting " + count + by,
                  98.0},
                 {"gridcheck", "Comparing the grid lines of the headers", 1.0}};
     }
@@ -119,7 +141,7 @@ private:
     StageTracker m_tracker;
 };
 
-std::vector<SourceEntry> Plan(const ExportJob& job) {
+std::vector<SourceEntry> EntriesOf(const ExportJob& job) {
     if (job.folder) {
         std::vector<SourceEntry> entries;
         for (StackEntry& entry : PlanStack(job.sources, *job.folder, job.templatePath.value_or(""))) {
@@ -132,6 +154,19 @@ std::vector<SourceEntry> Plan(const ExportJob& job) {
         CheckOutputs({job.sources.front(), outputs.Grid(), outputs.Projection()}, job.sources, *job.templatePath);
     }
     return {{job.sources.front(), job.dest}};
+}
+
+std::vector<SourceEntry> Plan(const ExportJob& job) {
+    std::vector<SourceEntry> entries = EntriesOf(job);
+    if (!job.allBands) {
+        return entries;
+    }
+    entries = EveryBand(entries);
+    for (const SourceEntry& entry : entries) {
+        const HiddenOutputs outputs(entry.dest);
+        CheckOutputs({entry.source, outputs.Grid(), outputs.Projection()}, job.sources, job.templatePath.value_or(""));
+    }
+    return entries;
 }
 
 std::string DecimalSeparator() {
@@ -196,6 +231,11 @@ public:
         : m_job(job), m_reporter(reporter), m_cancel(cancel) {
         m_settings.format = job.format;
         m_settings.resampling = ChosenResampling(job);
+        m_settings.categorical = job.categorical;
+        m_settings.band = job.band;
+        m_settings.noData = job.noData;
+        m_settings.unscale = job.unscale;
+        m_settings.mask = job.mask;
         m_settings.checkOnly = job.checkOnly;
         m_settings.keepProjectionOfUnwritable = !job.folder;
         m_settings.verbose = job.verbose;
@@ -206,7 +246,10 @@ public:
     Outcome Go();
 
 private:
+    // Several grids: a stack, or the bands of one source.
+    bool Many() const { return m_job.folder.has_value() || m_sources.size() > 1; }
     Outcome Single();
+    Outcome ManyChecked();
     Outcome Stack();
     Outcome CancelledOutcome() const;
 
@@ -238,8 +281,8 @@ Outcome Run::Go() {
     for (SourceEntry& entry : Plan(m_job)) {
         m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
     }
-    const unsigned workers =
-        static_cast<unsigned>(std::min<std::size_t>(m_job.jobs.value_or(UsableCpus()), m_sources.size()));
+    const unsigned workers = static_cast<unsigned>(
+        std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileStarts(m_sources).size() - 1));
     ShareCoresAmong(workers);
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
@@ -249,6 +292,8 @@ Outcome Run::Go() {
     }
     if (m_job.folder) {
         m_folder.emplace(*m_job.folder);
+    }
+    if (Many()) {
         stages.Begin("export");
     } else {
         m_reporter.Starting(m_sources.front()->Entry().source, m_sources.front()->Outputs().Grid());
@@ -257,7 +302,7 @@ Outcome Run::Go() {
         const ExportPoller poller(m_cancel, [&](bool cancel) { stages.Poll(m_sources, cancel); });
         const Workers running(m_sources, workers, [this](std::size_t index) {
             const SourceExport& source = *m_sources[index];
-            if (m_job.folder) {
+            if (Many()) {
                 m_reporter.SourceFinished(
                     {index + 1, StatusWord(source.Status()), source.Entry().source, source.Reason()});
             }
@@ -268,7 +313,10 @@ Outcome Run::Go() {
         })) {
         return CancelledOutcome();
     }
-    if (!m_job.folder) {
+    if (m_job.checkOnly && Many()) {
+        return ManyChecked();
+    }
+    if (!Many()) {
         Outcome outcome = Single();
         if (outcome.status == Status::exported || outcome.status == Status::checked) {
             stages.Finish();
@@ -285,8 +333,9 @@ Outcome Run::Go() {
 
 Outcome Run::CancelledOutcome() const {
     // The sources' hidden files go with them; the folders the run made go when nothing else is in them.
-    return m_job.folder ? Outcome{Status::cancelled, exitCancelled, "cancelled; no file of the stack was kept"}
-                        : Cancelled();
+    return Many() ? Outcome{Status::cancelled, exitCancelled,
+                            m_job.folder ? "cancelled; no file of the stack was kept" : "cancelled; no file was kept"}
+                  : Cancelled();
 }
 
 Outcome Run::Single() {
@@ -321,6 +370,23 @@ Outcome Run::Single() {
                     onto);
 }
 
+// The check of several grids, each told; fits when each fits.
+Outcome Run::ManyChecked() {
+    std::size_t fit = 0;
+    for (const auto& source : m_sources) {
+        if (source->Check()) {
+            m_reporter.Checked(*source->Check());
+        }
+        if (source->Status() == SourceStatus::checked) {
+            ++fit;
+        } else {
+            m_reporter.Warning("source-refused", source->Sentence());
+        }
+    }
+    const std::string counts = std::to_string(fit) + " of " + CountOf(m_sources.size(), m_job.allBands) + " fit";
+    return fit == m_sources.size() ? Checked(counts) : Failed(counts);
+}
+
 Outcome Run::Stack() {
     std::size_t written = 0;
     // Every source takes the template's grid, so their headers share one precision: one warning for all.
@@ -333,13 +399,13 @@ Outcome Run::Stack() {
                 ++headerPrecisionSources;
                 continue;
             }
-            m_reporter.Warning(warning.id, source->Entry().source + ": " + warning.text);
+            m_reporter.Warning(warning.id, source->Entry().Label() + ": " + warning.text);
         }
         if (source->Status() == SourceStatus::written) {
             ++written;
         } else {
             m_reporter.Warning(source->Status() == SourceStatus::failed ? "source-failed" : "source-refused",
-                               source->Entry().source + ": " + source->Reason());
+                               source->Entry().Label() + ": " + source->Reason());
         }
     }
     if (headerPrecision) {
@@ -351,20 +417,12 @@ Outcome Run::Stack() {
         return CancelledOutcome();
     }
     PutInPlace(m_sources, m_reporter);
-    const std::string counts = std::to_string(written) + " of " + CountOf(m_sources.size()) + " written";
+    const std::string counts =
+        std::to_string(written) + " of " + CountOf(m_sources.size(), m_job.allBands) + " written";
     return written == m_sources.size() && oneGrid ? Exported(counts) : Failed(counts);
 }
 
 }  // namespace
-
-unsigned UsableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
-}
 
 ExportJob JobOf(const Options& options) {
     ExportJob job;
@@ -373,6 +431,12 @@ ExportJob JobOf(const Options& options) {
     job.sourceSystem = options.sourceSystem;
     job.templatePath = options.like;
     job.resampling = options.resampling;
+    job.band = options.band;
+    job.allBands = options.allBands;
+    job.noData = options.noData;
+    job.mask = options.mask;
+    job.categorical = options.categorical;
+    job.unscale = options.unscale;
     job.folder = options.outputDir;
     job.sources = options.outputDir ? options.sources : std::vector<std::string>{options.source};
     job.dest = options.dest;

@@ -23,6 +23,18 @@ struct ExportJob {
     std::optional<std::string> templatePath;
     // nearest, bilinear or cubic; unset: by each source's kind.
     std::optional<std::string> resampling;
+    // The band of each source (from 1); unset: band 1 of a raster of several bands, a colour image's colour.
+    std::optional<int> band;
+    // Every band of each source as a grid of its own, to <stem>_b<N>.asc.
+    bool allBands = false;
+    // The no-data value of every output; unset: each source's own.
+    std::optional<double> noData;
+    // The template's no-data cells are no-data in every output.
+    bool mask = false;
+    // The sources resampled by nearest neighbour whatever the resampling.
+    std::vector<std::string> categorical;
+    // Packed values written unpacked.
+    bool unscale = false;
     // A stack: each source to DIR/<stem>.asc.
     std::optional<std::string> folder;
     std::vector<std::string> sources;
@@ -44,8 +56,5 @@ ExportJob JobOf(const Options& options);
 // outcome: exported when every source was written and the headers describe one grid, failed otherwise. Raises
 // nothing.
 Outcome RunExport(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel);
-
-// The CPUs that this process may run on.
-unsigned UsableCpus();
 
 }  // namespace gridexport

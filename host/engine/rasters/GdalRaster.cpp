@@ -2,7 +2,7 @@
 
 #include "GdalErrors.h"
 #include "Platform.h"
-#include "StatedSystems.h"
+#include "SourceViews.h"
 
 #include <array>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 namespace kesto::engine {
 
-// Opens a file read-only as a raster, with the system stated for it if any (see StatedSourceSystem); null when
+// Opens a file read-only as a raster, through the view set for it if any (see SourceView); null when
 // GDAL cannot.
 DatasetPtr OpenRasterDataset(const std::string& nativePath);
 

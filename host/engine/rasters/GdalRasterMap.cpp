@@ -1,8 +1,10 @@
 #include "GdalRasterMap.h"
 
 #include "GdalErrors.h"
+#include "NoDataCells.h"
 #include "ReadObservationLog.h"
 #include "ReadingDataset.h"
+#include "SourceViews.h"
 #include "TileHeight.h"
 
 #include <algorithm>
@@ -90,6 +92,7 @@ bool GdalRasterMap::LoadRect(int /*index*/, std::uint32_t firstRow, std::uint32_
                             static_cast<int>(lastCol - firstCol + 1), static_cast<int>(lastRow - firstRow + 1)};
     if (!m_readAhead) {
         m_reader = OpenReadingDataset(m_raster.Dataset(), m_raster.NativePath(), DecodingThreads());
+        OpenMask();
         m_readAhead =
             std::make_unique<BandReadAhead>([this](const CellWindow& band, void* cells) { ReadWindow(band, cells); },
                                             static_cast<std::size_t>(BytesPerCell(m_raster.Layout())));
@@ -161,7 +164,25 @@ void GdalRasterMap::ReadWindow(const CellWindow& window, void* buffer) const {
                          " failed",
                      errors);
     }
+    if (m_mask) {
+        MaskCells(m_raster, MaskedCells(m_mask.get(), window), buffer);
+    }
+    narrowing.dataCells = CountDataCells(m_raster, window, buffer);
     m_narrowings.Put(window, narrowing);
+}
+
+void GdalRasterMap::OpenMask() {
+    const std::string mask = MaskOf(m_raster.Dataset());
+    if (mask.empty()) {
+        return;
+    }
+    // The template's own cells, whatever view the program reads it with as a source.
+    m_mask = OpenFileDataset(mask);
+    const GridGeometry& geometry = m_raster.Geometry();
+    if (!m_mask || GDALGetRasterXSize(m_mask.get()) != static_cast<int>(geometry.width) ||
+        GDALGetRasterYSize(m_mask.get()) != static_cast<int>(geometry.height)) {
+        RaiseFailure("The mask " + Quoted(mask) + " cannot be read on the grid of " + Quoted(m_raster.NativePath()));
+    }
 }
 
 }  // namespace kesto::engine

@@ -33,13 +33,18 @@ public:
 private:
     // Reads a window of the cells in the layout of the map's pixel kind; raises as LoadRect does.
     void ReadWindow(const CellWindow& window, void* buffer) const;
+    // Raises when the raster names a mask that cannot be read on its grid.
+    void OpenMask();
     CPLErr ReadCells(GDALDatasetH dataset, const CellWindow& window, void* buffer, Narrowing& narrowing) const;
 
     const GdalRaster& m_raster;
     // Used by one read at a time (the read-ahead never overlaps a read of the caller's), hence mutable.
     mutable WideCells m_wideCells;
     mutable WindowNarrowings m_narrowings;
-    DatasetPtr m_reader;                         // null until the first LoadRect, and when the file no longer opens
+    DatasetPtr m_reader;  // null until the first LoadRect, and when the file no longer opens
+    // The raster whose no-data cells (of its band 1) are no-data cells of this one (see MaskOf); opened with the
+    // reader.
+    DatasetPtr m_mask;
     std::unique_ptr<BandReadAhead> m_readAhead;  // last: its thread ends before the handle and the scratch go
 };
 

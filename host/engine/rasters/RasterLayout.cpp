@@ -2,6 +2,8 @@
 
 #include <cpl_string.h>
 
+#include <array>
+
 namespace kesto::engine {
 
 namespace {
@@ -23,6 +25,20 @@ bool AllBytes(GDALDatasetH dataset, int count) {
 
 }  // namespace
 
+bool IsColourImage(GDALDatasetH dataset) {
+    const int count = GDALGetRasterCount(dataset);
+    if ((count != 3 && count != 4) || !AllBytes(dataset, count)) {
+        return false;
+    }
+    constexpr std::array<GDALColorInterp, 4> colours{GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand};
+    for (int i = 0; i < count; ++i) {
+        if (GDALGetRasterColorInterpretation(GDALGetRasterBand(dataset, i + 1)) != colours.at(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<CellLayout> ReadCellLayout(GDALDatasetH dataset) {
     const int count = GDALGetRasterCount(dataset);
     if (count < 1) {
@@ -36,11 +52,11 @@ std::optional<CellLayout> ReadCellLayout(GDALDatasetH dataset) {
     if (type == GDT_Byte && IsSignedByte(first)) {
         return CellLayout::signedByte;
     }
-    if (count == 1 && type == GDT_Byte) {
-        return GDALGetRasterColorTable(first) != nullptr ? CellLayout::indexed : CellLayout::byte;
-    }
-    if ((count == 3 || count == 4) && AllBytes(dataset, count)) {
+    if (IsColourImage(dataset)) {
         return count == 3 ? CellLayout::rgb : CellLayout::rgba;
+    }
+    if (type == GDT_Byte) {
+        return GDALGetRasterColorTable(first) != nullptr ? CellLayout::indexed : CellLayout::byte;
     }
     return CellLayout::real;
 }

@@ -12,14 +12,19 @@ namespace kesto::engine {
 enum class CellLayout {
     byte,        // one Byte band without colour table
     indexed,     // one Byte band with a colour table: palette indices
-    rgb,         // three Byte bands
-    rgba,        // four Byte bands
+    rgb,         // three Byte bands of a colour image
+    rgba,        // four Byte bands of a colour image
     real,        // any other raster whose first band holds real numbers
     signedByte,  // a first band of signed bytes, which GDAL 3.6 types as Byte with PIXELTYPE=SIGNEDBYTE
     complex,     // a first band of complex numbers
 };
 
-// The layout of a dataset's cells; nullopt for a dataset without bands.
+// Three or four Byte bands that say they are red, green, blue (and alpha), as the bands of a photometric RGB TIFF
+// do: a colour image, whose bands are not grids of values of their own.
+bool IsColourImage(GDALDatasetH dataset);
+
+// The layout of a dataset's cells, by its first band unless it is a colour image; nullopt for a dataset without
+// bands.
 std::optional<CellLayout> ReadCellLayout(GDALDatasetH dataset);
 
 VLSystem::SpatialDataEnum DataTypeOf(CellLayout layout);

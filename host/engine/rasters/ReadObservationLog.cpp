@@ -54,6 +54,7 @@ void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing) {
     observations.changedCells += narrowing.changedCells;
     observations.changedToNoData += narrowing.changedToNoData;
     observations.largestChange = std::max(observations.largestChange, narrowing.largestChange);
+    observations.dataCells += narrowing.dataCells;
     observations.width = geometry.width;
     observations.height = geometry.height;
     observations.west = geometry.west;

@@ -1,7 +1,7 @@
 #include "ReadingDataset.h"
 
 #include "GdalEngine.h"
-#include "StatedSystems.h"
+#include "SourceViews.h"
 
 #include <cpl_conv.h>
 #include <sched.h>
@@ -53,7 +53,7 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
     const char* name = GDALGetDriverShortName(driver);
     const std::array<const char*, 2> drivers{name, nullptr};
     const std::array<const char*, 2> options{std::strcmp(name, "GTiff") == 0 ? decoding.c_str() : nullptr, nullptr};
-    DatasetPtr dataset = OpenSourceDataset(path, drivers.data(), options.data());
+    DatasetPtr dataset = OpenSourceDataset(path, drivers.data(), options.data(), opened);
     // A file replaced since the raster opened is not read through this handle.
     if (dataset && (GDALGetRasterXSize(dataset.get()) != GDALGetRasterXSize(opened) ||
                     GDALGetRasterYSize(dataset.get()) != GDALGetRasterYSize(opened) ||

@@ -14,7 +14,7 @@ int DecodingThreads();
 
 // Another handle on the file at `path` that `opened` reads, for the export's reads, so that the read-ahead thread
 // shares it with no one; opened for decoding on `threads` threads when GDAL's GeoTIFF driver reads the file. Null
-// when the file no longer opens as `opened` did.
+// when the file no longer opens as `opened` did; read through the view that `opened` was read with.
 DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int threads);
 
 }  // namespace kesto::engine

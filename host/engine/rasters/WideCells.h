@@ -18,6 +18,9 @@ struct Narrowing {
     // Of the changed cells, those whose float equals the no-data value.
     std::uint64_t changedToNoData = 0;
     double largestChange = 0.0;
+    // Cells that hold data (not the no-data value), counted with the narrowing so that a band read ahead counts
+    // only once it is delivered.
+    std::uint64_t dataCells = 0;
 };
 
 // True for Int32, UInt32, Int64, UInt64 and Float64: the types whose values a float does not all hold. Byte,

@@ -56,22 +56,67 @@ struct TargetSystem {
 // projected system that an ESRI projection file can state.
 TargetSystem ParseTargetSystem(const std::string& text);
 
-// While it lives, the engine reads the raster at `path` (UTF-8, as the user named it) as if its coordinate system
-// were `system` (any text that ParseTargetSystem takes): every opening of that path by the engine (the data type,
-// the layer, the raster map, the system the exporter asks for, the warps) goes through a virtual copy (a GDAL VRT
-// in memory) with that system; the file itself is never touched. Raises BaseException naming the text when it is
-// not a geographic or projected system an ESRI projection file can state. Several may live at once, on
-// different paths, from different threads; for one path the latest holds.
-class StatedSourceSystem {
+// How the program reads a source file instead of as it is; the defaults read it as it is.
+struct SourceViewSettings {
+    // The coordinate system the file is read with instead of its own: any text that ParseTargetSystem takes;
+    // empty for its own.
+    std::string system;
+    // The band read, from 1; 0 for a colour image's colour bands and band 1 of any other raster.
+    int band = 0;
+    // Packed values read unpacked: the band's value times its scale plus its offset, as real numbers.
+    bool unscale = false;
+    // The no-data value that the view declares and that every cell without data holds (a cell holding the
+    // band's own no-data value, or NaN); unset for the band's own.
+    std::optional<double> noData;
+    // A raster on the same grid whose no-data cells read as no-data cells; empty for none.
+    std::string mask;
+};
+
+// While it lives, the engine reads the raster at `path` (UTF-8, as the user named it) as `settings` say: every
+// opening of that path by the engine (the data type, the layer, the raster map, the system the exporter asks for,
+// the warps) goes through a virtual raster (a GDAL VRT in memory) that holds just the band read; the file itself
+// is never touched. Raises BaseException when the settings' system is not a geographic or projected system an
+// ESRI projection file can state. Several may live at once, on different paths, from different threads; for one
+// path, the view of a SourceViewScope of the opening thread holds, and otherwise the latest.
+class SourceView {
 public:
-    StatedSourceSystem(std::string path, const std::string& system);
-    StatedSourceSystem(const StatedSourceSystem&) = delete;
-    StatedSourceSystem& operator=(const StatedSourceSystem&) = delete;
-    ~StatedSourceSystem();
+    SourceView(std::string path, SourceViewSettings settings);
+    SourceView(const SourceView&) = delete;
+    SourceView& operator=(const SourceView&) = delete;
+    ~SourceView();
+
+    std::uint64_t Id() const { return m_id; }
 
 private:
     std::uint64_t m_id = 0;
 };
+
+// While it lives, the openings of the view's path on this thread go through `view`, whatever other views of the
+// path live: so that the bands of one file can be read one after the other, each through its own view.
+class SourceViewScope {
+public:
+    explicit SourceViewScope(const SourceView& view);
+    SourceViewScope(const SourceViewScope&) = delete;
+    SourceViewScope& operator=(const SourceViewScope&) = delete;
+    ~SourceViewScope();
+
+private:
+    std::uint64_t m_outer;
+};
+
+// What a source file holds, as far as choosing and reading one of its bands goes.
+struct SourceBands {
+    int count = 0;
+    // Three or four Byte bands that say they are red, green, blue (and alpha): exported as one colour grid.
+    bool colourImage = false;
+    // Of the band that `band` names (band 1 for 0; 1 and 0 when there is no such band): packed values, when the
+    // scale is not 1 or the offset not 0.
+    double scale = 1.0;
+    double offset = 0.0;
+};
+
+// The bands of the file at `path` (read as it is, without a view); nullopt when GDAL cannot open it as a raster.
+std::optional<SourceBands> ReadSourceBands(const std::string& path, int band);
 
 // The name of the coordinate system of the raster at `path` when it has one that no ESRI projection file can state (an
 // engineering or local system); empty otherwise, also for a raster without a system or a file that cannot be opened.
@@ -142,13 +187,13 @@ private:
     Resampling m_resampling;
 };
 
-// Warps band `band` of the raster at `source` (every band of a colour grid) onto exactly the template's grid,
-// with `resampling` or, when none is named, nearest neighbour for byte and colour grids and bilinear for the
-// others; only those bands are read and warped. The template's cells that the source does not cover are no-data:
-// a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and colour grids
-// without one get 0, which is what their export declares as no-data. Raises BaseException naming the source when
-// it cannot be placed on the grid: not a raster, no such band, no geotransform, a coordinate system on one side
+// Warps the raster at `source`, as the engine reads it (the band of its view, every band of a colour grid; only
+// those are read and warped), onto exactly the template's grid, with `resampling` or, when none is named, nearest
+// neighbour for byte and colour grids and bilinear for the others. The template's cells that the source does not cover
+// are no-data: a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and colour
+// grids without one get 0, which is what their export declares as no-data. Raises BaseException naming the source when
+// it cannot be placed on the grid: not a raster, no geotransform, a coordinate system on one side
 // only, palette indices or signed bytes with an interpolating resampling, signed bytes without a declared no-data
 // value, or a warp that GDAL cannot set up.
 std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
-                                             std::optional<Resampling> resampling, int band = 1);
+                                             std::optional<Resampling> resampling);

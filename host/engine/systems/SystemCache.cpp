@@ -1,6 +1,6 @@
 #include "SystemCache.h"
 
-#include "StatedSystems.h"
+#include "SourceViews.h"
 #include "VirtualRasters.h"
 
 #include <cpl_string.h>

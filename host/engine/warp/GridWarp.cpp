@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 namespace kesto::engine {
 
@@ -73,21 +72,6 @@ void CheckPlaceable(GDALDatasetH source, const std::string& path, CellLayout lay
     }
 }
 
-// The bands that the export reads: every band of a colour grid, `band` of any other.
-std::vector<int> ExportedBands(GDALDatasetH source, CellLayout layout, int band, const std::string& what) {
-    std::vector<int> bands;
-    if (layout == CellLayout::rgb || layout == CellLayout::rgba) {
-        for (int i = 1; i <= GDALGetRasterCount(source); ++i) {
-            bands.push_back(i);
-        }
-    } else if (band >= 1 && band <= GDALGetRasterCount(source)) {
-        bands.push_back(band);
-    } else {
-        RaiseFailure(what + " has no band " + std::to_string(band));
-    }
-    return bands;
-}
-
 // A virtual dataset in memory has no file name; it is named by its own description instead, so that the
 // description of a virtual dataset made from it names it too.
 void NameByDescription(GDALDatasetH dataset) {
@@ -98,30 +82,6 @@ void NameByDescription(GDALDatasetH dataset) {
     if (description != nullptr && description[0] != nullptr) {
         GDALSetDescription(dataset, description[0]);
     }
-}
-
-// The source as the warp reads it: only the bands the export reads, so that the warp makes no other.
-DatasetPtr WithBands(DatasetPtr source, const std::vector<int>& bands, const std::string& what) {
-    if (static_cast<int>(bands.size()) == GDALGetRasterCount(source.get()) && bands.front() == 1) {
-        return source;
-    }
-    CPLStringList arguments;
-    arguments.AddString("-of");
-    arguments.AddString("VRT");
-    for (const int band : bands) {
-        arguments.AddString("-b");
-        arguments.AddString(std::to_string(band).c_str());
-    }
-    const GdalErrorCapture errors;
-    const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> options(
-        GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
-    DatasetPtr view(options ? GDALTranslate("", source.get(), options.get(), nullptr) : nullptr);
-    if (!view) {
-        RaiseFailure(what + " cannot be read band by band", errors);
-    }
-    // The view holds a reference of its own to the source and drops it when it closes.
-    GDALReleaseDataset(source.release());
-    return view;
 }
 
 CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resampling resampling) {
@@ -202,27 +162,25 @@ WarpedGrid::~WarpedGrid() = default;
 const std::string& WarpedGrid::Name() const { return m_raster->Name(); }
 
 std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
-                                             std::optional<Resampling> resampling, int band) {
+                                             std::optional<Resampling> resampling) {
     using namespace kesto::engine;
     const std::string what = "The source " + Quoted(source);
-    DatasetPtr dataset = OpenRasterDataset(source);
+    const DatasetPtr dataset = OpenRasterDataset(source);
     const std::optional<CellLayout> layout = dataset ? ReadCellLayout(dataset.get()) : std::nullopt;
     if (!layout) {
         RaiseFailure(what + " is not a raster GDAL can open");
     }
     const Resampling used = resampling.value_or(DefaultResampling(*layout));
     CheckPlaceable(dataset.get(), source, *layout, used, grid, what);
-    const std::vector<int> bands = ExportedBands(dataset.get(), *layout, band, what);
-    const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), bands.front()));
+    const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1));
+    // A source read through a view (its band, its stated system) is a virtual dataset in memory.
     NameByDescription(dataset.get());
-    const DatasetPtr input = WithBands(std::move(dataset), bands, what);
-    NameByDescription(input.get());
     std::string failure;
     DatasetPtr warped;
     {
         const GdalErrorCapture errors;
-        const WarpOptionsPtr options(GDALWarpAppOptionsNew(WarpArguments(input.get(), grid, used).List(), nullptr));
-        std::array<GDALDatasetH, 1> inputs{input.get()};
+        const WarpOptionsPtr options(GDALWarpAppOptionsNew(WarpArguments(dataset.get(), grid, used).List(), nullptr));
+        std::array<GDALDatasetH, 1> inputs{dataset.get()};
         warped.reset(options ? GDALWarp("", nullptr, 1, inputs.data(), options.get(), nullptr) : nullptr);
         failure = errors.Message();
     }

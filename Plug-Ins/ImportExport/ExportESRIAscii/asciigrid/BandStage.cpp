@@ -31,7 +31,8 @@ ZeroedBuffer Allocate(std::size_t count, std::size_t size) {
 
 }  // namespace
 
-BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight)
+BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
+                     const FormattingPlan& plan)
     : m_map(map),
       m_width(geometry.width),
       m_ncols(geometry.ncols),
@@ -84,6 +85,7 @@ BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geom
         throw VLIncorrectFileFormatException();
     }
     m_lines.emplace(m_ncols, m_noValue);
+    m_formatter.emplace(*m_lines, m_ncols, plan);
 }
 
 void BandStage::WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t rows) {
@@ -91,10 +93,7 @@ void BandStage::WriteBand(TextFile& file, std::uint32_t firstRow, std::uint32_t 
         throw std::logic_error("band outside the prepared buffers");
     }
     m_map.LoadRect(0, firstRow, firstRow + rows - 1, 0, m_width - 1, m_band.As<void>());
-    const float* values = Convert(rows);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        m_lines->Write(file, values + std::size_t{r} * m_ncols);
-    }
+    m_formatter->Write(file, Convert(rows), rows);
 }
 
 const float* BandStage::Convert(std::uint32_t rows) {
@@ -110,6 +109,7 @@ const float* BandStage::Convert(std::uint32_t rows) {
 }
 
 void BandStage::Release() noexcept {
+    m_formatter.reset();
     m_lines.reset();
     m_columns = {};
     m_values.Release();

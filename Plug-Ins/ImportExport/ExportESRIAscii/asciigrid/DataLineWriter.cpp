@@ -50,10 +50,13 @@ char* AppendValues(const float* values, std::uint32_t count, const NoValueText& 
 
 }  // namespace
 
-void DataLineWriter::Write(TextFile& file, const float* values) {
-    char* const room = file.BeginLine(m_capacity);
-    file.EndLine(m_slowNoValue ? AppendValues<true>(values, m_ncols, m_noValue, room)
-                               : AppendValues<false>(values, m_ncols, m_noValue, room));
+void DataLineWriter::Write(TextFile& file, const float* values) const {
+    file.EndLine(Append(values, file.BeginLine(m_capacity)));
+}
+
+char* DataLineWriter::Append(const float* values, char* out) const noexcept {
+    return m_slowNoValue ? AppendValues<true>(values, m_ncols, m_noValue, out)
+                         : AppendValues<false>(values, m_ncols, m_noValue, out);
 }
 
 }  // namespace KESTO::Solvers

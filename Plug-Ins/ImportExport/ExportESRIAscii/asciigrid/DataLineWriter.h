@@ -24,7 +24,11 @@ public:
     DataLineWriter(std::uint32_t ncols, float noValue) noexcept;
 
     // Writes the line of the ncols values at `values` to `file` as one line (TextFile::BeginLine, EndLine).
-    void Write(TextFile& file, const float* values);
+    void Write(TextFile& file, const float* values) const;
+    // Writes the line's text, without its line end, at `out`, which has room for Capacity() characters; returns
+    // its end.
+    char* Append(const float* values, char* out) const noexcept;
+    std::size_t Capacity() const noexcept { return m_capacity; }
 
 private:
     std::uint32_t m_ncols;

@@ -1,0 +1,312 @@
+#include "SourceViews.h"
+
+#include "EsriSystems.h"
+#include "GdalEngine.h"
+#include "GdalErrors.h"
+#include "RasterLayout.h"
+#include "TargetDescriptions.h"
+#include "VirtualRasters.h"
+#include "WideCells.h"
+
+#include <cpl_string.h>
+#include <gdal_vrt.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kesto::engine {
+
+namespace {
+
+// Where a virtual raster keeps what it stands for: metadata of the raster in memory, never written anywhere.
+constexpr const char* viewDomain = "gridexport";
+constexpr const char* viewIdItem = "VIEW";
+constexpr const char* statedSystemItem = "STATED_SYSTEM";
+constexpr const char* fileDriverItem = "FILE_DRIVER";
+constexpr const char* maskItem = "MASK";
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+struct View {
+    std::uint64_t id = 0;
+    std::string path;
+    SourceViewSettings settings;
+    // The stated system as WKT; empty for the file's own.
+    std::string wkt;
+};
+
+// The view of this thread's innermost SourceViewScope; 0 for none.
+thread_local std::uint64_t scopedView = 0;
+
+class Views {
+public:
+    std::uint64_t Add(View view) {
+        const std::scoped_lock lock(m_mutex);
+        view.id = ++m_lastId;
+        m_views.push_front(std::move(view));
+        return m_lastId;
+    }
+
+    void Remove(std::uint64_t id) {
+        const std::scoped_lock lock(m_mutex);
+        m_views.remove_if([id](const View& view) { return view.id == id; });
+    }
+
+    // The view with `id` when it still lives, else the thread's scoped view of the path, else the latest view of
+    // the path: named by the same string, or the same file under another name.
+    std::optional<View> For(const std::string& path, std::uint64_t id) {
+        const std::optional<FileIdentity> file = IdentityOf(path);
+        const auto names = [&](const View& view) {
+            return view.path == path || (file && IdentityOf(view.path) == file);
+        };
+        const std::scoped_lock lock(m_mutex);
+        for (const std::uint64_t wanted : {id, scopedView}) {
+            for (const View& view : m_views) {
+                if (wanted != 0 && view.id == wanted && names(view)) {
+                    return view;
+                }
+            }
+        }
+        for (const View& view : m_views) {
+            if (names(view)) {
+                return view;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::list<View> m_views;  // the latest first
+    std::uint64_t m_lastId = 0;
+};
+
+Views& TheViews() {
+    static Views views;
+    return views;
+}
+
+bool Holds(GDALDataType type, double value) {
+    int clamped = FALSE;
+    int rounded = FALSE;
+    GDALAdjustValueToDataType(type, value, &clamped, &rounded);
+    return clamped == FALSE && rounded == FALSE;
+}
+
+// The real type that holds the values of a band of `type` once they are scaled or given another no-data value.
+GDALDataType RealType(GDALDataType type) { return IsWideCellType(type) ? GDT_Float64 : GDT_Float32; }
+
+std::optional<double> DeclaredNoData(GDALRasterBandH band) {
+    int declared = 0;
+    const double value = GDALGetRasterNoDataValue(band, &declared);
+    return declared != 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// Band `number` of `file` as the next band of `view`, read as `settings` say. Raises when the settings would
+// change the values of signed bytes, which GDAL 3.6 reads as unsigned ones wherever it converts them.
+void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewSettings& settings) {
+    GDALRasterBandH source = GDALGetRasterBand(file, number);
+    GDALDataType type = GDALGetRasterDataType(source);
+    const double scale = GDALGetRasterScale(source, nullptr);
+    const double offset = GDALGetRasterOffset(source, nullptr);
+    const bool unscale = settings.unscale && (scale != 1.0 || offset != 0.0);
+    const char* pixelType = type == GDT_Byte ? GDALGetMetadataItem(source, "PIXELTYPE", "IMAGE_STRUCTURE") : nullptr;
+    if (pixelType != nullptr && EQUAL(pixelType, "SIGNEDBYTE") && (unscale || settings.noData)) {
+        RaiseFailure("The raster " + Quoted(GDALGetDescription(file)) +
+                     " holds signed bytes, which GDAL cannot unpack or give another no-data value");
+    }
+    const std::optional<double> sourceNoData = DeclaredNoData(source);
+    // Unpacked values keep the stored no-data value, as GDAL's -unscale does: its unpacked value could be data.
+    const std::optional<double> noData = settings.noData ? settings.noData : sourceNoData;
+    if (unscale || (noData && !Holds(type, *noData))) {
+        type = RealType(type);
+    }
+    VRTAddBand(static_cast<VRTDatasetH>(view), type, nullptr);
+    GDALRasterBandH band = GDALGetRasterBand(view, GDALGetRasterCount(view));
+    const int width = GDALGetRasterXSize(file);
+    const int height = GDALGetRasterYSize(file);
+    if (unscale || settings.noData) {
+        // The cells that hold the band's own no-data value are not copied: they keep the view's.
+        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
+                            unscale ? offset : 0.0, unscale ? scale : 1.0, sourceNoData.value_or(VRT_NODATA_UNSET));
+    } else {
+        VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
+                           nullptr, VRT_NODATA_UNSET);
+        GDALSetRasterScale(band, scale);
+        GDALSetRasterOffset(band, offset);
+    }
+    if (noData) {
+        GDALSetRasterNoDataValue(band, *noData);
+    }
+    GDALSetRasterColorInterpretation(band, GDALGetRasterColorInterpretation(source));
+    if (GDALColorTableH colours = GDALGetRasterColorTable(source)) {
+        GDALSetRasterColorTable(band, colours);
+    }
+    if (pixelType != nullptr) {
+        GDALSetMetadataItem(band, "PIXELTYPE", pixelType, "IMAGE_STRUCTURE");
+    }
+}
+
+// The bands of `file` that a view with `settings` reads; empty when the settings name a band the file lacks.
+std::vector<int> BandsRead(GDALDatasetH file, const SourceViewSettings& settings) {
+    const int count = GDALGetRasterCount(file);
+    if (settings.band > 0) {
+        return settings.band <= count ? std::vector<int>{settings.band} : std::vector<int>{};
+    }
+    if (IsColourImage(file)) {
+        std::vector<int> all(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            all[static_cast<std::size_t>(i)] = i + 1;
+        }
+        return all;
+    }
+    return {1};
+}
+
+bool NeedsView(GDALDatasetH file, const std::optional<View>& view) {
+    if (view) {
+        const SourceViewSettings& settings = view->settings;
+        if (!view->wkt.empty() || settings.band > 0 || settings.unscale || settings.noData || !settings.mask.empty()) {
+            return true;
+        }
+    }
+    return GDALGetRasterCount(file) > 1 && !IsColourImage(file);
+}
+
+// A virtual raster in memory that reads `file` as `view` says (or, without one, just its first band); null when the
+// view names a band that the file lacks.
+DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
+    const SourceViewSettings settings = view ? view->settings : SourceViewSettings{};
+    const std::vector<int> bands = BandsRead(file.get(), settings);
+    if (bands.empty()) {
+        return nullptr;
+    }
+    DatasetPtr copy(VRTCreate(GDALGetRasterXSize(file.get()), GDALGetRasterYSize(file.get())));
+    std::array<double, 6> transform{};
+    {
+        const GdalErrorCapture quiet;
+        if (GDALGetGeoTransform(file.get(), transform.data()) == CE_None) {
+            GDALSetGeoTransform(copy.get(), transform.data());
+        }
+    }
+    if (view && !view->wkt.empty()) {
+        GDALSetProjection(copy.get(), view->wkt.c_str());
+        GDALSetMetadataItem(copy.get(), statedSystemItem, view->wkt.c_str(), viewDomain);
+    } else if (OGRSpatialReferenceH srs = GDALGetSpatialRef(file.get())) {
+        GDALSetSpatialRef(copy.get(), srs);
+    }
+    for (const int band : bands) {
+        AddBand(copy.get(), file.get(), band, settings);
+    }
+    GDALSetMetadataItem(copy.get(), fileDriverItem, GDALGetDriverShortName(GDALGetDatasetDriver(file.get())),
+                        viewDomain);
+    if (view) {
+        GDALSetMetadataItem(copy.get(), viewIdItem, std::to_string(view->id).c_str(), viewDomain);
+        if (!settings.mask.empty()) {
+            GDALSetMetadataItem(copy.get(), maskItem, settings.mask.c_str(), viewDomain);
+        }
+    }
+    // Each band of the copy holds a reference of its own to the file's dataset and drops it when it closes.
+    GDALReleaseDataset(file.release());
+    return copy;
+}
+
+std::uint64_t ViewIdOf(GDALDatasetH dataset) {
+    const char* id = dataset != nullptr ? GDALGetMetadataItem(dataset, viewIdItem, viewDomain) : nullptr;
+    return id != nullptr ? std::strtoull(id, nullptr, 10) : 0;
+}
+
+}  // namespace
+
+DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers, const char* const* options) {
+    const std::optional<std::string> virtualRaster = VirtualRasterDescription(path);
+    const GdalErrorCapture quiet;
+    return DatasetPtr(GDALOpenEx(virtualRaster ? virtualRaster->c_str() : path.c_str(),
+                                 GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
+}
+
+DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers, const char* const* options,
+                             GDALDatasetH like) {
+    DatasetPtr file = OpenFileDataset(path, drivers, options);
+    if (!file || GDALGetRasterCount(file.get()) < 1) {
+        return file;
+    }
+    const std::optional<View> view = TheViews().For(path, ViewIdOf(like));
+    return NeedsView(file.get(), view) ? ViewOf(std::move(file), view) : std::move(file);
+}
+
+GDALDriverH FileDriverOf(GDALDatasetH dataset) {
+    const char* name = GDALGetMetadataItem(dataset, fileDriverItem, viewDomain);
+    return name != nullptr ? GDALGetDriverByName(name) : GDALGetDatasetDriver(dataset);
+}
+
+std::string StatedSystemOf(GDALDatasetH dataset) {
+    const char* wkt = GDALGetMetadataItem(dataset, statedSystemItem, viewDomain);
+    return wkt != nullptr ? wkt : std::string();
+}
+
+std::string MaskOf(GDALDatasetH dataset) {
+    const char* mask = GDALGetMetadataItem(dataset, maskItem, viewDomain);
+    return mask != nullptr ? mask : std::string();
+}
+
+}  // namespace kesto::engine
+
+SourceView::SourceView(std::string path, SourceViewSettings settings) {
+    using namespace kesto::engine;
+    std::string wkt;
+    if (!settings.system.empty()) {
+        const TargetSystem parsed = ParseTargetSystem(settings.system);
+        const OGRSpatialReference* srs = TargetSrs(parsed.coorSys.get(), parsed.projection.get());
+        wkt = srs != nullptr ? ToWkt(*srs, "WKT2_2019") : std::string();
+        if (wkt.empty()) {
+            RaiseFailure("The text " + Quoted(settings.system) + " is not a coordinate system GDAL can write as WKT");
+        }
+    }
+    m_id = TheViews().Add({0, std::move(path), std::move(settings), std::move(wkt)});
+}
+
+SourceView::~SourceView() { kesto::engine::TheViews().Remove(m_id); }
+
+SourceViewScope::SourceViewScope(const SourceView& view) : m_outer(kesto::engine::scopedView) {
+    kesto::engine::scopedView = view.Id();
+}
+
+SourceViewScope::~SourceViewScope() { kesto::engine::scopedView = m_outer; }
+
+std::optional<SourceBands> ReadSourceBands(const std::string& path, int band) {
+    using namespace kesto::engine;
+    const DatasetPtr file = OpenFileDataset(path);
+    if (!file || GDALGetRasterCount(file.get()) < 1) {
+        return std::nullopt;
+    }
+    SourceBands bands;
+    bands.count = GDALGetRasterCount(file.get());
+    bands.colourImage = IsColourImage(file.get());
+    const int number = band > 0 ? band : 1;
+    if (number <= bands.count) {
+        GDALRasterBandH read = GDALGetRasterBand(file.get(), number);
+        bands.scale = GDALGetRasterScale(read, nullptr);
+        bands.offset = GDALGetRasterOffset(read, nullptr);
+    }
+    return bands;
+}
