@@ -209,7 +209,7 @@ TEST(DecodingThreadsTest, TheExportsAtOnceShareTheCores) {
         int threads;
     };
     for (const Case& c :
-         {Case{1, nullptr, std::min(cores, 4)}, Case{2, nullptr, std::clamp(cores / 2, 1, 4)},
+         {Case{1, nullptr, std::min(cores, 8)}, Case{2, nullptr, std::clamp(cores / 2, 1, 8)},
           Case{static_cast<unsigned>(cores), nullptr, 1}, Case{static_cast<unsigned>(2 * cores), nullptr, 1},
           Case{static_cast<unsigned>(cores), "3", 3}}) {
         SCOPED_TRACE(c.exports);

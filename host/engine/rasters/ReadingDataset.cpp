@@ -3,8 +3,9 @@
 #include "GdalEngine.h"
 #include "SourceViews.h"
 
+#include "Platform.h"
+
 #include <cpl_conv.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -12,24 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace kesto::engine {
 
 namespace {
 
-constexpr int mostDecodingThreads = 4;
+constexpr int mostDecodingThreads = 8;
 
 std::atomic<unsigned> exportsAtOnce{1};
 
-int AvailableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof(cores), &cores) == 0) {
-        return std::max(CPU_COUNT(&cores), 1);
-    }
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
-}
+int AvailableCores() { return static_cast<int>(Platform::AvailableCores()); }
 
 }  // namespace
 
@@ -52,7 +45,9 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
     }
     const char* name = GDALGetDriverShortName(driver);
     const std::array<const char*, 2> drivers{name, nullptr};
-    const std::array<const char*, 2> options{std::strcmp(name, "GTiff") == 0 ? decoding.c_str() : nullptr, nullptr};
+    // An uncompressed GeoTIFF has nothing to decode: GDAL's threads would only split its reads into jobs.
+    const bool decoded = std::strcmp(name, "GTiff") == 0 && FileIsCompressed(opened);
+    const std::array<const char*, 2> options{decoded ? decoding.c_str() : nullptr, nullptr};
     DatasetPtr dataset = OpenSourceDataset(path, drivers.data(), options.data(), opened);
     // A file replaced since the raster opened is not read through this handle.
     if (dataset && (GDALGetRasterXSize(dataset.get()) != GDALGetRasterXSize(opened) ||
