@@ -1,15 +1,12 @@
 #include "ReadingDataset.h"
 
-#include "GdalEngine.h"
-#include "SourceViews.h"
-
 #include "Platform.h"
+#include "SourceViews.h"
 
 #include <cpl_conv.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,22 +17,21 @@ namespace {
 
 constexpr int mostDecodingThreads = 8;
 
-std::atomic<unsigned> exportsAtOnce{1};
-
 int AvailableCores() { return static_cast<int>(Platform::AvailableCores()); }
+
+// GDAL_NUM_THREADS when set, otherwise `threads`.
+int ConfiguredOr(int threads) {
+    if (const char* configured = CPLGetConfigOption("GDAL_NUM_THREADS", nullptr)) {
+        return EQUAL(configured, "ALL_CPUS") ? AvailableCores() : std::max(std::atoi(configured), 1);
+    }
+    return threads;
+}
 
 }  // namespace
 
-int DecodingThreads() {
-    if (const char* configured = CPLGetConfigOption("GDAL_NUM_THREADS", nullptr)) {
-        if (EQUAL(configured, "ALL_CPUS")) {
-            return AvailableCores();
-        }
-        return std::max(std::atoi(configured), 1);
-    }
-    const int share = AvailableCores() / static_cast<int>(std::max(exportsAtOnce.load(), 1U));
-    return std::clamp(share, 1, mostDecodingThreads);
-}
+int DecodingThreads() { return ConfiguredOr(std::min(AvailableCores(), mostDecodingThreads)); }
+
+int WarpingThreads() { return ConfiguredOr(AvailableCores()); }
 
 DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int threads) {
     const std::string decoding = "NUM_THREADS=" + std::to_string(threads);
@@ -59,5 +55,3 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
 }
 
 }  // namespace kesto::engine
-
-void ShareCoresAmong(unsigned exports) { kesto::engine::exportsAtOnce.store(exports); }
