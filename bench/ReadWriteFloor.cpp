@@ -1,9 +1,10 @@
 // The floor of an export: what GDAL's read of the grid and the write of the grid file's bytes take with no
 // formatting at all, one after the other. Reads band 1 as Float32 in bands of at least 4 MiB of rows, in whole
 // rows of the file's blocks, with one RasterIO each and a 4 MiB block cache, decoding a compressed GeoTIFF on
-// every core; after each band it writes its share of BYTES from a 1 MiB buffer with write(2), then closes the file
-// without fsync, as the export's text file does. With "-" for SOURCE it only writes BYTES: the write floor.
-// Run: read_write_floor SOURCE|- DEST BYTES
+// every core; after each band it writes its share of BYTES from a 1 MiB buffer with write(2), then closes the file.
+// With "-" for SOURCE it only writes BYTES: the write floor. With "sync" after BYTES it fsyncs the file before it
+// closes it, as the export does before it puts its file in place: the floor of a durable write on that disk.
+// Run: read_write_floor SOURCE|- DEST BYTES [sync]
 #include <fcntl.h>
 #include <gdal.h>
 #include <unistd.h>
@@ -45,8 +46,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: read_write_floor SOURCE|- DEST BYTES\n");
+    const bool durable = argc == 5 && std::strcmp(argv[4], "sync") == 0;
+    if (argc != 4 && !durable) {
+        std::fprintf(stderr, "usage: read_write_floor SOURCE|- DEST BYTES [sync]\n");
         return 2;
     }
     const std::uint64_t totalBytes = std::strtoull(argv[3], nullptr, 10);
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
             }
             written += size;
         }
+    }
+    if (durable && ::fsync(fd) != 0) {
+        std::fprintf(stderr, "read_write_floor: cannot flush %s\n", argv[2]);
+        return 1;
     }
     return ::close(fd) == 0 ? 0 : 1;
 }

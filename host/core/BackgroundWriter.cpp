@@ -1,5 +1,6 @@
 #include "BackgroundWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,10 @@ namespace {
 // as may wait, and a caller that keeps submitting never allocates anew; this only guards against a caller that
 // drops what it gets.
 constexpr std::size_t mostFinished = 32;
+
+// Written bytes whose write-back starts at once. A file is flushed before it is put in place; without this the
+// kernel holds a large grid's pages until then, and the flush waits for all of them while the disk stood idle.
+constexpr off_t writeBackStep = off_t{8} << 20;
 
 }  // namespace
 
@@ -77,6 +82,9 @@ void BackgroundWriter::Run() {
         // Only this thread touches the front buffer while it is being written: Submit only appends.
         Queued& front = m_queue.front();
         const int error = WriteAll(m_fd, front.buffer.data(), front.size);
+        if (error == 0) {
+            StartWriteBack();
+        }
         lock.lock();
         if (m_finished.size() < mostFinished) {
             m_finished.push_back(std::move(m_queue.front().buffer));
@@ -88,4 +96,17 @@ void BackgroundWriter::Run() {
         }
         m_changed.notify_all();
     }
+}
+
+void BackgroundWriter::StartWriteBack() {
+    const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+    if (end < m_writeBackFrom) {  // the file was rewound and is written anew
+        m_writeBackFrom = 0;
+    }
+    if (end - m_writeBackFrom < writeBackStep) {
+        return;
+    }
+    // Only a hint: a descriptor that is no regular file refuses it, and the flush reports what fails.
+    ::sync_file_range(m_fd, m_writeBackFrom, end - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = end;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,6 +35,8 @@ private:
     };
 
     void Run();
+    // On the writer's thread, after each write.
+    void StartWriteBack();
 
     const int m_fd;
     std::mutex m_lock;
@@ -41,6 +45,7 @@ private:
     std::vector<std::vector<char>> m_finished;  // written, to be given back
     bool m_stop = false;
     int m_error = 0;
+    off_t m_writeBackFrom = 0;  // where the bytes whose write-back has not been started begin
     std::thread m_thread;
 };
 

@@ -184,38 +184,27 @@ public:
     ~ScopedDecodingThreads() { CPLSetConfigOption("GDAL_NUM_THREADS", nullptr); }
 };
 
-// The exports that run at once for one test.
-class ScopedExportsAtOnce {
-public:
-    explicit ScopedExportsAtOnce(unsigned exports) { ShareCoresAmong(exports); }
-    ScopedExportsAtOnce(const ScopedExportsAtOnce&) = delete;
-    ScopedExportsAtOnce& operator=(const ScopedExportsAtOnce&) = delete;
-    ~ScopedExportsAtOnce() { ShareCoresAmong(1); }
-};
-
 int UsableCores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
 }
 
-// A stack's exports share the cores instead of each taking four: each decodes and warps with its share, at least
-// one thread and at most four; GDAL_NUM_THREADS, when set, holds for every export.
-TEST(DecodingThreadsTest, TheExportsAtOnceShareTheCores) {
+// Decoding and warping take the usable cores (decoding at most eight), whatever else runs in the process, since GDAL
+// runs them all in one pool; GDAL_NUM_THREADS, when set, holds for both.
+TEST(DecodingThreadsTest, DecodingAndWarpingTakeTheCoresUnlessConfigured) {
     const int cores = UsableCores();
     struct Case {
-        unsigned exports;
         const char* configured;
-        int threads;
+        int decoding;
+        int warping;
     };
     for (const Case& c :
-         {Case{1, nullptr, std::min(cores, 4)}, Case{2, nullptr, std::clamp(cores / 2, 1, 4)},
-          Case{static_cast<unsigned>(cores), nullptr, 1}, Case{static_cast<unsigned>(2 * cores), nullptr, 1},
-          Case{static_cast<unsigned>(cores), "3", 3}}) {
-        SCOPED_TRACE(c.exports);
-        const ScopedExportsAtOnce exports(c.exports);
+         {Case{nullptr, std::min(cores, 8), cores}, Case{"3", 3, 3}, Case{"1", 1, 1}, Case{"ALL_CPUS", cores, cores}}) {
+        SCOPED_TRACE(c.configured != nullptr ? c.configured : "unset");
         const ScopedDecodingThreads threads(c.configured);
-        EXPECT_EQ(kesto::engine::DecodingThreads(), c.threads);
+        EXPECT_EQ(kesto::engine::DecodingThreads(), c.decoding);
+        EXPECT_EQ(kesto::engine::WarpingThreads(), c.warping);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "GdalHandles.h"
 #include "GdalRaster.h"
+#include "SourceViews.h"
 
 #include <gmock/gmock.h>
 
@@ -93,6 +94,37 @@ TEST_F(SourceViewTest, OnlyTheBandNamedIsWarped) {
         GDALRasterIO(GDALGetRasterBand(warped.get(), 1), GF_Read, 0, 0, 8, 5, cells.data(), 8, 5, GDT_Float32, 0, 0),
         CE_None);
     EXPECT_THAT(cells, ElementsAreArray(BandCells(23)));
+}
+
+// Whether the cells are decoded on several threads follows the file's compression, also when a view hides the
+// file behind a virtual raster.
+TEST_F(SourceViewTest, TheFilesCompressionIsSeenThroughTheView) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> creationOptions;
+        int bands;
+        int band;
+        bool compressed;
+    };
+    for (const Case& c :
+         {Case{"plain-single.tif", {}, 1, 0, false}, Case{"deflate-single.tif", {"COMPRESS=DEFLATE"}, 1, 0, true},
+          Case{"plain.tif", {"INTERLEAVE=BAND"}, bandCount, 0, false},
+          Case{"plain-band.tif", {"INTERLEAVE=BAND"}, bandCount, 3, false},
+          Case{"deflate.tif", {"INTERLEAVE=BAND", "COMPRESS=DEFLATE"}, bandCount, 0, true},
+          Case{"deflate-band.tif", {"INTERLEAVE=BAND", "COMPRESS=DEFLATE"}, bandCount, 3, true},
+          Case{"lzw-band.tif", {"INTERLEAVE=BAND", "COMPRESS=LZW"}, bandCount, 5, true}}) {
+        SCOPED_TRACE(c.name);
+        TestRaster raster = ManyBands();
+        raster.bands = c.bands;
+        raster.values.resize(static_cast<std::size_t>(c.bands));
+        raster.creationOptions = c.creationOptions;
+        const std::string path = dir / c.name;
+        WriteRaster(path, raster);
+        const SourceView view(path, Band(c.band));
+        const kesto::engine::DatasetPtr dataset = kesto::engine::OpenSourceDataset(path);
+        ASSERT_NE(dataset, nullptr);
+        EXPECT_EQ(kesto::engine::FileIsCompressed(dataset.get()), c.compressed);
+    }
 }
 
 TEST_F(SourceViewTest, ABandThatIsNotThereOpensNothing) {

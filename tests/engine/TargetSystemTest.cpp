@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TargetFileTest, AFileWithoutSystemIsRefusedByItsPath) {
     fakes::WriteFile(dir / "notes.prj", "these are notes\n");
     EXPECT_THAT(FailureText([&] { ParseTargetSystem(dir / "notes.prj"); }),
-                HasSubstr("'" + (dir / "notes.prj") + "' is not a usable coordinate system"));
+                HasSubstr(std::string("'").append(dir / "notes.prj").append("' is not a usable coordinate system")));
 }
 
 }  // namespace

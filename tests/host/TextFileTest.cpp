@@ -204,6 +204,21 @@ TEST(TextFile, SeekToBeginWaitsForTheBuffersBeforeIt) {
     EXPECT_TRUE(ReadFile(dir / "seek.asc") == "HEAD" + WithCrLf(text).substr(4));
 }
 
+// Larger files have their write-back started as they are written, also after a rewind.
+TEST(TextFile, AFileOfManyMegabytesRewrittenFromItsStartKeepsEveryByte) {
+    TempDir dir;
+    const std::string first = NumberedLines(400'000);
+    const std::string second(first.size() / 2, 'y');
+    auto file = TextFile::OpenForWriting(dir.u16("large.asc"));
+    ASSERT_TRUE(file);
+    file->WriteString(first);
+    file->SeekToBegin();
+    file->WriteString(second);
+    file->Close();
+    const std::string expected = WithCrLf(first);
+    EXPECT_TRUE(ReadFile(dir / "large.asc") == second + expected.substr(second.size()));
+}
+
 TEST(TextFile, AFileLeftOpenIsWrittenWholeWhenDestroyed) {
     TempDir dir;
     const std::string text = NumberedLines(50000);

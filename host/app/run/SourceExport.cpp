@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 
 namespace gridexport {
 

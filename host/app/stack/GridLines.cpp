@@ -33,7 +33,7 @@ bool ParseValue(std::string text, const std::string& decimalSeparator, double& v
     if (!decimalSeparator.empty() && decimalSeparator != ".") {
         const std::size_t at = text.find(decimalSeparator);
         if (at != std::string::npos) {
-            text.replace(at, decimalSeparator.size(), ".");
+            text.replace(at, decimalSeparator.size(), 1, '.');
         }
     }
     const char* end = text.data() + text.size();

@@ -283,7 +283,6 @@ Outcome Run::Go() {
     }
     const unsigned workers = static_cast<unsigned>(
         std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileStarts(m_sources).size() - 1));
-    ShareCoresAmong(workers);
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {

@@ -1,48 +1,37 @@
 #include "ReadingDataset.h"
 
-#include "GdalEngine.h"
+#include "Platform.h"
 #include "SourceViews.h"
 
 #include <cpl_conv.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace kesto::engine {
 
 namespace {
 
-constexpr int mostDecodingThreads = 4;
+constexpr int mostDecodingThreads = 8;
 
-std::atomic<unsigned> exportsAtOnce{1};
+int AvailableCores() { return static_cast<int>(Platform::AvailableCores()); }
 
-int AvailableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof(cores), &cores) == 0) {
-        return std::max(CPU_COUNT(&cores), 1);
+// GDAL_NUM_THREADS when set, otherwise `threads`.
+int ConfiguredOr(int threads) {
+    if (const char* configured = CPLGetConfigOption("GDAL_NUM_THREADS", nullptr)) {
+        return EQUAL(configured, "ALL_CPUS") ? AvailableCores() : std::max(std::atoi(configured), 1);
     }
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+    return threads;
 }
 
 }  // namespace
 
-int DecodingThreads() {
-    if (const char* configured = CPLGetConfigOption("GDAL_NUM_THREADS", nullptr)) {
-        if (EQUAL(configured, "ALL_CPUS")) {
-            return AvailableCores();
-        }
-        return std::max(std::atoi(configured), 1);
-    }
-    const int share = AvailableCores() / static_cast<int>(std::max(exportsAtOnce.load(), 1U));
-    return std::clamp(share, 1, mostDecodingThreads);
-}
+int DecodingThreads() { return ConfiguredOr(std::min(AvailableCores(), mostDecodingThreads)); }
+
+int WarpingThreads() { return ConfiguredOr(AvailableCores()); }
 
 DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int threads) {
     const std::string decoding = "NUM_THREADS=" + std::to_string(threads);
@@ -52,7 +41,9 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
     }
     const char* name = GDALGetDriverShortName(driver);
     const std::array<const char*, 2> drivers{name, nullptr};
-    const std::array<const char*, 2> options{std::strcmp(name, "GTiff") == 0 ? decoding.c_str() : nullptr, nullptr};
+    // An uncompressed GeoTIFF has nothing to decode: GDAL's threads would only split its reads into jobs.
+    const bool decoded = std::strcmp(name, "GTiff") == 0 && FileIsCompressed(opened);
+    const std::array<const char*, 2> options{decoded ? decoding.c_str() : nullptr, nullptr};
     DatasetPtr dataset = OpenSourceDataset(path, drivers.data(), options.data(), opened);
     // A file replaced since the raster opened is not read through this handle.
     if (dataset && (GDALGetRasterXSize(dataset.get()) != GDALGetRasterXSize(opened) ||
@@ -64,5 +55,3 @@ DatasetPtr OpenReadingDataset(GDALDatasetH opened, const std::string& path, int 
 }
 
 }  // namespace kesto::engine
-
-void ShareCoresAmong(unsigned exports) { kesto::engine::exportsAtOnce.store(exports); }

@@ -30,6 +30,7 @@ constexpr const char* viewDomain = "gridexport";
 constexpr const char* viewIdItem = "VIEW";
 constexpr const char* statedSystemItem = "STATED_SYSTEM";
 constexpr const char* fileDriverItem = "FILE_DRIVER";
+constexpr const char* fileCompressionItem = "FILE_COMPRESSION";
 constexpr const char* maskItem = "MASK";
 
 struct FileIdentity {
@@ -219,6 +220,9 @@ DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
     }
     GDALSetMetadataItem(copy.get(), fileDriverItem, GDALGetDriverShortName(GDALGetDatasetDriver(file.get())),
                         viewDomain);
+    if (const char* compression = GDALGetMetadataItem(file.get(), "COMPRESSION", "IMAGE_STRUCTURE")) {
+        GDALSetMetadataItem(copy.get(), fileCompressionItem, compression, viewDomain);
+    }
     if (view) {
         GDALSetMetadataItem(copy.get(), viewIdItem, std::to_string(view->id).c_str(), viewDomain);
         if (!settings.mask.empty()) {
@@ -257,6 +261,13 @@ DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers
 GDALDriverH FileDriverOf(GDALDatasetH dataset) {
     const char* name = GDALGetMetadataItem(dataset, fileDriverItem, viewDomain);
     return name != nullptr ? GDALGetDriverByName(name) : GDALGetDatasetDriver(dataset);
+}
+
+bool FileIsCompressed(GDALDatasetH dataset) {
+    const char* compression = GDALGetMetadataItem(dataset, fileDriverItem, viewDomain) != nullptr
+                                  ? GDALGetMetadataItem(dataset, fileCompressionItem, viewDomain)
+                                  : GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
+    return compression != nullptr && !EQUAL(compression, "NONE");
 }
 
 std::string StatedSystemOf(GDALDatasetH dataset) {

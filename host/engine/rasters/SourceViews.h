@@ -25,6 +25,9 @@ DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers =
 // The driver of the file behind a dataset that OpenSourceDataset opened (not that of its virtual raster).
 GDALDriverH FileDriverOf(GDALDatasetH dataset);
 
+// Whether the file behind a dataset that OpenSourceDataset opened stores its cells compressed.
+bool FileIsCompressed(GDALDatasetH dataset);
+
 // The system (WKT) stated for the file behind `dataset`; empty when it carries the file's own.
 std::string StatedSystemOf(GDALDatasetH dataset);
 

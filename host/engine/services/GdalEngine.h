@@ -122,11 +122,6 @@ std::optional<SourceBands> ReadSourceBands(const std::string& path, int band);
 // engineering or local system); empty otherwise, also for a raster without a system or a file that cannot be opened.
 std::string UnstatableSystemName(const std::string& path);
 
-// How many exports run at once in this process (a stack's workers): the threads that each of them decodes and
-// warps with share the usable cores among them, so that exports times threads stays within the cores. GDAL_NUM_THREADS,
-// when set, holds for every export instead.
-void ShareCoresAmong(unsigned exports);
-
 // The observations gathered for the raster at `path` (UTF-8, as the user named it to the program; a relative
 // path counts from the current folder) since the last call, and forgets them: call it once the export of that
 // raster ended. A reprojected copy that the engine's warp made from `path` counts for `path`. Exports of other

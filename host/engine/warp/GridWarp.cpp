@@ -92,7 +92,7 @@ CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resam
     arguments.AddString(GdalResamplingName(resampling));
     // The rows of a block warped on several threads; the cells are the same on any number of them.
     arguments.AddString("-wo");
-    arguments.AddString(CPLSPrintf("NUM_THREADS=%d", DecodingThreads()));
+    arguments.AddString(CPLSPrintf("NUM_THREADS=%d", WarpingThreads()));
     if (!grid.systemWkt.empty()) {
         arguments.AddString("-t_srs");
         arguments.AddString(grid.systemWkt.c_str());
