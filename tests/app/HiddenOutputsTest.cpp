@@ -1,5 +1,6 @@
 // The hidden pair of an export's outputs: made beside the final names, never over a file, put in place by a
 // rename, removed when not put in place; the final names' problems refused before anything is made.
+#include "HiddenNames.h"
 #include "HiddenOutputs.h"
 #include "TempDir.h"
 
@@ -8,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,6 +37,9 @@ TEST(HiddenOutputsTest, AHiddenPairBesideTheFinalNamesGoesWhenNotPutInPlace) {
         EXPECT_EQ(outputs.Projection(), dir / "dem.prj");
         outputs.Reserve();
         EXPECT_THAT(std::filesystem::path(outputs.HiddenGrid()).filename().string(), StartsWith(".dem."));
+        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection()}) {
+            EXPECT_TRUE(gridexport::IsHiddenOutputName(std::filesystem::path(hidden).filename().string())) << hidden;
+        }
         EXPECT_EQ(std::filesystem::path(outputs.HiddenGrid()).parent_path(), dir.path());
         EXPECT_EQ(Names(dir.path()).size(), 3U);
         EXPECT_FALSE(outputs.ProjectionWritten());
@@ -42,6 +47,25 @@ TEST(HiddenOutputsTest, AHiddenPairBesideTheFinalNamesGoesWhenNotPutInPlace) {
     }
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"dem.asc"});
     EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "an earlier grid");
+}
+
+TEST(HiddenOutputsTest, OnlyTheNamesOfHiddenOutputsAreTakenForThem) {
+    struct Case {
+        const char* name;
+        bool hidden;
+    };
+    for (const Case& c : std::initializer_list<Case>{{".dem.aZ09bY18.asc", true},
+                                                     {".dem.aZ09bY18.prj", true},
+                                                     {".a.b.c.aZ09bY18.asc", true},
+                                                     {"dem.aZ09bY18.asc", false},
+                                                     {".dem.aZ09bY1.asc", false},
+                                                     {".dem.aZ09-Y18.asc", false},
+                                                     {".dem-aZ09bY18.asc", false},
+                                                     {".dem.aZ09bY18.tif", false},
+                                                     {".aZ09bY18.asc", false},
+                                                     {"dem.asc", false}}) {
+        EXPECT_EQ(gridexport::IsHiddenOutputName(c.name), c.hidden) << c.name;
+    }
 }
 
 TEST(HiddenOutputsTest, PutInPlaceRenamesWhatWasWrittenAndTakesAStaleProjectionFileAway) {

@@ -1,6 +1,7 @@
 #include "HiddenOutputs.h"
 
 #include "DestinationProblem.h"
+#include "HiddenNames.h"
 #include "Platform.h"
 #include "SystemString.h"
 
@@ -26,7 +27,7 @@ std::string RandomTag() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string tag(8, ' ');
+    std::string tag(hiddenTagLength, ' ');
     for (char& c : tag) {
         c = letters[pick(generator)];
     }
@@ -93,7 +94,7 @@ void HiddenOutputs::Reserve() {
     const std::filesystem::path folder = final.parent_path();
     const std::string stem = final.stem().string();
     for (int attempt = 0; attempt < reserveAttempts; ++attempt) {
-        const std::string hidden = (folder / ("." + stem + "." + RandomTag() + ".gridexport")).string();
+        const std::string hidden = (folder / (HiddenStem(stem, RandomTag()) + ".gridexport")).string();
         // The names the module gives the two files of that destination.
         const std::string grid = WithExtension(hidden, u".asc");
         const std::string projection = WithExtension(hidden, u".prj");
