@@ -13,10 +13,20 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// The sources at `paths`, each with the run's settings.
+std::vector<SourceSettings> Sources(const std::vector<std::string>& paths) {
+    std::vector<SourceSettings> sources;
+    for (const std::string& path : paths) {
+        sources.push_back({});
+        sources.back().path = path;
+    }
+    return sources;
+}
+
 std::string RefusalOf(const std::vector<std::string>& sources, const std::string& folder,
                       const std::string& templatePath) {
     try {
-        gridexport::PlanStack(sources, folder, templatePath);
+        gridexport::PlanStack(Sources(sources), folder, templatePath);
     } catch (const std::runtime_error& refusal) {
         return refusal.what();
     }
@@ -25,7 +35,7 @@ std::string RefusalOf(const std::vector<std::string>& sources, const std::string
 }
 
 TEST(StackPlan, EachSourceIsWrittenUnderItsStem) {
-    const auto entries = gridexport::PlanStack({"a/dem.tif", "b/land.cover.tif", "c/slope"}, "out", "t.asc");
+    const auto entries = gridexport::PlanStack(Sources({"a/dem.tif", "b/land.cover.tif", "c/slope"}), "out", "t.asc");
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].source, "a/dem.tif");
     EXPECT_EQ(entries[0].grid, "out/dem.asc");
@@ -51,7 +61,7 @@ TEST(StackPlan, ASubdatasetIsNamedAfterItsFileAndItsVariable) {
     for (const auto& each : cases) {
         EXPECT_EQ(gridexport::OutputStem(each.source), each.stem) << each.source;
     }
-    const auto entries = gridexport::PlanStack({"NETCDF:\"sub.nc\":u", "NETCDF:\"sub.nc\":v"}, "out", "t.asc");
+    const auto entries = gridexport::PlanStack(Sources({"NETCDF:\"sub.nc\":u", "NETCDF:\"sub.nc\":v"}), "out", "t.asc");
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].grid, "out/sub_u.asc");
     EXPECT_EQ(entries[1].grid, "out/sub_v.asc");

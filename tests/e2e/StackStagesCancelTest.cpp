@@ -55,7 +55,8 @@ TEST_P(StackStagesCancelTest, EndsCancelledAndKeepsNoFile) {
     job.folder = dir / "stack";
     for (const StackSource& source : MixedSources()) {
         WriteRaster(dir / (std::string(source.name) + ".tif"), source.recipe);
-        job.sources.push_back(dir / (std::string(source.name) + ".tif"));
+        job.sources.push_back({});
+        job.sources.back().path = dir / (std::string(source.name) + ".tif");
     }
     const gridexport::Session session(gridexport::ChosenCulture(std::nullopt));
     gridexport::CancelRequest cancel;

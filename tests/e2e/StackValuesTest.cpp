@@ -165,8 +165,10 @@ TEST_F(StackValuesTest, AllBandsWarpsEachBandOntoTheGrid) {
         ExpectGdalsWarp("bands" + suffix, Translated("bands.tif", {"-b", std::to_string(band)}, suffix + ".vrt"),
                         "bilinear", {});
     }
-    ExpectGdalsWarp("classes_b1", dir / "classes.tif", "bilinear", {"-dstnodata", "-9999"});
+    // A source of one band keeps its own name.
+    ExpectGdalsWarp("classes", dir / "classes.tif", "bilinear", {"-dstnodata", "-9999"});
     EXPECT_FALSE(std::filesystem::exists(dir / "stack/bands.asc"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "stack/classes_b1.asc"));
 }
 
 TEST_F(StackValuesTest, ACategoricalSourceIsMovedNotBlended) {

@@ -46,8 +46,9 @@ std::vector<float> BandCells(int band) {
     return cells;
 }
 
-SourceViewSettings Band(int band) {
-    SourceViewSettings settings;
+SourceSettings Band(const std::string& path, int band) {
+    SourceSettings settings;
+    settings.path = path;
     settings.band = band;
     return settings;
 }
@@ -68,7 +69,7 @@ protected:
 TEST_F(SourceViewTest, TheLayerReadsTheBandNamed) {
     const std::string path = dir / "bands.tif";
     WriteRaster(path, ManyBands());
-    const SourceView view(path, Band(17));
+    const SourceView view(Band(path, 17));
     EXPECT_EQ(engine->DataType(Utf8ToUtf16(path)), VLSystem::spatialFloatGrid);
     EXPECT_THAT(LayerCells(path), ElementsAreArray(BandCells(17)));
 }
@@ -82,7 +83,7 @@ TEST_F(SourceViewTest, WithoutAViewBandOneIsRead) {
 TEST_F(SourceViewTest, OnlyTheBandNamedIsWarped) {
     const std::string path = dir / "bands.tif";
     WriteRaster(path, ManyBands());
-    const SourceView view(path, Band(23));
+    const SourceView view(Band(path, 23));
     const GridTemplate grid = ReadGridTemplate(path);
     const auto grids = WarpOntoTemplate(path, grid, Resampling::nearest);
     ASSERT_NE(grids, nullptr);
@@ -120,7 +121,7 @@ TEST_F(SourceViewTest, TheFilesCompressionIsSeenThroughTheView) {
         raster.creationOptions = c.creationOptions;
         const std::string path = dir / c.name;
         WriteRaster(path, raster);
-        const SourceView view(path, Band(c.band));
+        const SourceView view(Band(path, c.band));
         const kesto::engine::DatasetPtr dataset = kesto::engine::OpenSourceDataset(path);
         ASSERT_NE(dataset, nullptr);
         EXPECT_EQ(kesto::engine::FileIsCompressed(dataset.get()), c.compressed);
@@ -130,7 +131,7 @@ TEST_F(SourceViewTest, TheFilesCompressionIsSeenThroughTheView) {
 TEST_F(SourceViewTest, ABandThatIsNotThereOpensNothing) {
     const std::string path = dir / "bands.tif";
     WriteRaster(path, ManyBands());
-    const SourceView view(path, Band(bandCount + 1));
+    const SourceView view(Band(path, bandCount + 1));
     EXPECT_EQ(engine->DataType(Utf8ToUtf16(path)), VLSystem::spatialUnknown);
     const std::optional<SourceBands> bands = ReadSourceBands(path, bandCount + 1);
     ASSERT_TRUE(bands.has_value());
@@ -148,10 +149,11 @@ TEST_F(SourceViewTest, PackedValuesAreUnpackedAndTheirNoDataCellsTakeTheViewsVal
         GDALSetRasterScale(GDALGetRasterBand(file.get(), 1), 0.5);
         GDALSetRasterOffset(GDALGetRasterBand(file.get(), 1), 10.0);
     }
-    SourceViewSettings settings;
+    SourceSettings settings;
     settings.unscale = true;
     settings.noData = -9999.0;
-    const SourceView view(path, settings);
+    settings.path = path;
+    const SourceView view(settings);
     const auto layer = Open(Utf8ToUtf16(path));
     ASSERT_NE(layer, nullptr);
     float noData = 0.0F;
@@ -168,9 +170,10 @@ TEST_F(SourceViewTest, SignedBytesAreNotGivenAnotherNoDataValue) {
     bytes.creationOptions = {"PIXELTYPE=SIGNEDBYTE"};
     const std::string path = dir / "signed.tif";
     WriteRaster(path, bytes);
-    SourceViewSettings settings;
+    SourceSettings settings;
     settings.noData = -1.0;
-    const SourceView view(path, settings);
+    settings.path = path;
+    const SourceView view(settings);
     EXPECT_THAT(FailureText([&] { engine->DataType(Utf8ToUtf16(path)); }),
                 ::testing::HasSubstr("holds signed bytes, which GDAL cannot unpack or give another no-data value"));
 }
@@ -182,7 +185,7 @@ TEST_F(SourceViewTest, ConcurrentViewsOfOneFileReadTheirOwnBands) {
     const std::vector<int> bands{2, 5, 11, 29};
     std::vector<std::unique_ptr<SourceView>> views;
     for (const int band : bands) {
-        views.push_back(std::make_unique<SourceView>(path, Band(band)));
+        views.push_back(std::make_unique<SourceView>(Band(path, band)));
     }
     std::latch together(static_cast<std::ptrdiff_t>(bands.size()));
     std::vector<std::vector<float>> seen(bands.size());

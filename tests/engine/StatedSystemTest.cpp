@@ -18,8 +18,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-SourceViewSettings Stated(const std::string& system) {
-    SourceViewSettings settings;
+SourceSettings Stated(const std::string& path, const std::string& system) {
+    SourceSettings settings;
+    settings.path = path;
     settings.system = system;
     return settings;
 }
@@ -102,7 +103,7 @@ TEST_F(StatedSystemTest, AGridWithoutSystemIsReadInTheStatedOneAndTheFileStaysAs
     const std::vector<float> cells = Cells(path);
     const std::set<std::string> names = Names();
     {
-        const SourceView stated(path, Stated("EPSG:32633"));
+        const SourceView stated(Stated(path, "EPSG:32633"));
         ExpectUtm33(path);
         EXPECT_EQ(engine->DataType(Utf8ToUtf16(path)), VLSystem::spatialFloatGrid);
         EXPECT_EQ(Cells(path), cells);
@@ -126,7 +127,7 @@ TEST_F(StatedSystemTest, AGridWithoutSystemIsReadInTheStatedOneAndTheFileStaysAs
 
 TEST_F(StatedSystemTest, TheReprojectionWarpsFromTheStatedSystem) {
     const std::string path = MakeGrid("plain.tif", "");
-    const SourceView stated(path, Stated("EPSG:32633"));
+    const SourceView stated(Stated(path, "EPSG:32633"));
     const auto layer = Open(Utf8ToUtf16(path));
     ASSERT_NE(layer, nullptr);
     const TargetSystem target = ParseTargetSystem("EPSG:4326");
@@ -147,7 +148,7 @@ TEST_F(StatedSystemTest, TheReprojectionWarpsFromTheStatedSystem) {
 TEST_F(StatedSystemTest, AStatedSystemHoldsOverTheFilesOwn) {
     const std::string path = MakeGrid("wrong.tif", "EPSG:4326");
     EXPECT_EQ(FileSystems(path).projection, -1);
-    const SourceView stated(path, Stated("EPSG:32633"));
+    const SourceView stated(Stated(path, "EPSG:32633"));
     ExpectUtm33(path);
     EXPECT_TRUE(UnstatableSystemName(path).empty());
 }
@@ -157,7 +158,7 @@ TEST_F(StatedSystemTest, HoldsForEveryNameOfTheFileAndOnlyForIt) {
     const std::string path = MakeGrid("plain.tif", "");
     const std::string other = MakeGrid("other.tif", "");
     std::filesystem::create_symlink(path, dir / "link.tif");
-    const SourceView stated(path, Stated("EPSG:32633"));
+    const SourceView stated(Stated(path, "EPSG:32633"));
     ExpectUtm33((dir.path() / "." / "plain.tif").string());
     ExpectUtm33(dir / "link.tif");
     EXPECT_EQ(FileSystems(other).geographic, -1);
@@ -165,9 +166,9 @@ TEST_F(StatedSystemTest, HoldsForEveryNameOfTheFileAndOnlyForIt) {
 
 TEST_F(StatedSystemTest, TheLatestStatementForAFileHolds) {
     const std::string path = MakeGrid("plain.tif", "");
-    const SourceView first(path, Stated("EPSG:4326"));
+    const SourceView first(Stated(path, "EPSG:4326"));
     {
-        const SourceView second(path, Stated("EPSG:32633"));
+        const SourceView second(Stated(path, "EPSG:32633"));
         ExpectUtm33(path);
     }
     EXPECT_EQ(FileSystems(path).geographic, 4326);
@@ -178,7 +179,7 @@ class StatedSystemRefusalTest : public StatedSystemTest, public ::testing::WithP
 
 TEST_P(StatedSystemRefusalTest, NamesTheText) {
     const std::string path = MakeGrid("plain.tif", "");
-    const std::string text = FailureText([&] { const SourceView stated(path, Stated(GetParam())); });
+    const std::string text = FailureText([&] { const SourceView stated(Stated(path, GetParam())); });
     EXPECT_THAT(text, HasSubstr(GetParam()));
     EXPECT_EQ(FileSystems(path).geographic, -1);
 }
@@ -200,7 +201,7 @@ TEST_F(StatedSystemTest, StatementsOnParallelThreadsHoldEachForItsFile) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < systems.size(); ++i) {
         threads.emplace_back([&, i] {
-            const SourceView stated(paths[i], Stated(systems[i].first));
+            const SourceView stated(Stated(paths[i], systems[i].first));
             together.arrive_and_wait();
             const auto layer = Open(Utf8ToUtf16(paths[i]));
             std::vector<float> band(std::size_t{40} * 10);

@@ -57,31 +57,18 @@ bool CanReproject(const TargetSystem& target, const std::string& source) {
     return code && (*code == 0 || ((*code & 2U) != 0) == ((*code & 4U) != 0));
 }
 
-SourceViewSettings ViewOf(const SourceEntry& entry, const SourceSettings& settings) {
-    SourceViewSettings view;
-    view.system = settings.sourceSystem != nullptr ? *settings.sourceSystem : std::string();
-    view.band = entry.band != 0 ? entry.band : settings.band.value_or(0);
-    view.unscale = settings.unscale;
-    view.noData = settings.noData;
-    return view;
-}
-
 // The resampling onto the template: nearest neighbour for a grid of classes, whose codes must not be blended.
-std::optional<Resampling> ResamplingOf(const std::string& source, const SourceSettings& settings) {
-    const bool classes =
-        std::any_of(settings.categorical.begin(), settings.categorical.end(), [&](const std::string& named) {
-            return named == source || Platform::IsSameFile(Utf8ToUtf16(named), Utf8ToUtf16(source));
-        });
-    return classes ? std::optional<Resampling>(Resampling::nearest) : settings.resampling;
+std::optional<Resampling> ResamplingOf(const SourceSettings& source) {
+    return source.categorical ? std::optional<Resampling>(Resampling::nearest) : source.resampling;
 }
 
-std::vector<Stage> PlanOf(const SourceEntry& entry, const SourceSettings& settings) {
+std::vector<Stage> PlanOf(const SourceEntry& entry, const RunSettings& settings) {
     std::vector<Stage> stages{{"check", checkText, checkWeight}};
     if (settings.checkOnly) {
         return stages;
     }
     double rest = 100.0 - checkWeight;
-    if (settings.grid == nullptr && settings.target != nullptr && WillReproject(*settings.target, entry.source)) {
+    if (settings.grid == nullptr && settings.target != nullptr && WillReproject(*settings.target, entry.source.path)) {
         stages.push_back({"reproject", settings.session->Text(u"taskDescription_reprojection"), reprojectWeight});
         rest -= reprojectWeight;
     }
@@ -140,10 +127,10 @@ private:
 class SourceExport::Steps {
 public:
     explicit Steps(SourceExport& source)
-        : m_source(source), m_settings(source.m_settings), m_view(ViewOf(source.m_entry, source.m_settings)) {}
+        : m_source(source), m_settings(source.m_settings), m_own(source.m_entry.source) {}
 
     void Go() {
-        const std::string& path = m_source.m_entry.source;
+        const std::string& path = m_source.m_entry.source.path;
         if (Cancelled("cancelled before it began") || !NamesHold()) {
             return;
         }
@@ -198,7 +185,7 @@ private:
     // Names the host layer takes and outputs that do not overwrite the source.
     bool NamesHold() {
         const SourceEntry& entry = m_source.m_entry;
-        for (const std::string* name : {&entry.source, &entry.dest}) {
+        for (const std::string* name : {&entry.source.path, &entry.dest}) {
             if (const std::optional<std::string> shown = NotUtf8(*name)) {
                 m_source.Finish(SourceStatus::refused,
                                 "the name " + *shown + " is not valid UTF-8 (gridexport takes file names in UTF-8)",
@@ -207,7 +194,7 @@ private:
             }
         }
         const HiddenOutputs& outputs = m_source.m_outputs;
-        const std::u16string source = Utf8ToUtf16(entry.source);
+        const std::u16string source = Utf8ToUtf16(entry.source.path);
         if (Platform::CompareCulture(source, Utf8ToUtf16(entry.dest)) == 0 ||
             Platform::IsSameFile(source, Utf8ToUtf16(outputs.Grid())) ||
             Platform::IsSameFile(source, Utf8ToUtf16(outputs.Projection()))) {
@@ -220,12 +207,12 @@ private:
 
     // The band to export is one of the source's; what its choice warns of is kept for the outcome.
     bool BandHolds() {
-        const std::optional<SourceBands> bands = ReadSourceBands(m_source.m_entry.source, m_view.band);
+        const std::optional<SourceBands> bands = ReadSourceBands(m_own.path, m_own.band);
         if (!bands) {
             // Not a raster: the layer's opening names what is wrong.
             return true;
         }
-        BandVerdict verdict = JudgeBandChoice(*bands, m_view.band, m_view.unscale, m_view.noData.has_value());
+        BandVerdict verdict = JudgeBandChoice(*bands, m_own.band, m_own.unscale, m_own.noData.has_value());
         if (verdict.refusal) {
             m_source.Finish(SourceStatus::refused, *verdict.refusal);
             return false;
@@ -244,7 +231,7 @@ private:
         const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0));
         // The check is false also when the free space is unknown: only a known shortage stops the export.
         fits = fits || !freeSpaceKnown || bytes <= freeSpace;
-        m_source.m_check = CheckReport{m_source.m_entry.source, bytes,
+        m_source.m_check = CheckReport{m_own.path, bytes,
                                        freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt, fits};
         if (fits) {
             return true;
@@ -261,14 +248,14 @@ private:
     // Onto the template's grid: the warped grid, whose cells the export reads as the warp makes them, is the
     // layer to export.
     void Warp() {
-        m_warped = WarpOntoTemplate(m_source.m_entry.source, *m_settings.grid,
-                                    ResamplingOf(m_source.m_entry.source, m_settings));
+        m_warped = WarpOntoTemplate(m_own.path, *m_settings.grid, ResamplingOf(m_own));
         m_source.m_resampling = ResamplingName(m_warped->Used());
         m_layer.reset();
         if (m_settings.mask) {
-            SourceViewSettings masked;
+            SourceSettings masked;
+            masked.path = m_warped->Name();
             masked.mask = m_settings.grid->path;
-            m_masked.emplace(m_warped->Name(), std::move(masked));
+            m_masked.emplace(masked);
         }
         m_layer = std::make_unique<SourceLayer>(m_warped->Name());
     }
@@ -295,7 +282,7 @@ private:
             leastFree = freeSpace.Least();
         }
         // Taken whatever the outcome, so that nothing of this export is left for a later one of the same source.
-        const ReadObservations observations = TakeReadObservations(m_source.m_entry.source);
+        const ReadObservations observations = TakeReadObservations(m_own.path);
         if (m_settings.cancel->Requested() || m_exporter->GetTerminate()) {
             m_source.Finish(SourceStatus::cancelled, "cancelled while exporting");
         } else if (m_exporter->UnknownType()) {
@@ -306,8 +293,8 @@ private:
         } else {
             outputs.BeginWriteBack();
             const std::vector<ExportWarning> read =
-                WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
-                              outputs.ProjectionWritten(), m_warped != nullptr, observations);
+                WarningsAbout(m_own.path, m_settings.format, outputs.HiddenGrid(), outputs.ProjectionWritten(),
+                              m_warped != nullptr, observations);
             m_source.m_warnings = std::move(m_warnings);
             m_source.m_warnings.insert(m_source.m_warnings.end(), read.begin(), read.end());
             m_source.m_status = SourceStatus::written;
@@ -325,16 +312,16 @@ private:
             m_source.Finish(SourceStatus::failed, own);
             return;
         }
-        m_source.Finish(
-            SourceStatus::failed,
-            m_settings.verbose ? *problem + " (cannot export " + m_source.m_entry.source + ": " + own + ")" : *problem,
-            false);
+        m_source.Finish(SourceStatus::failed,
+                        m_settings.verbose ? *problem + " (cannot export " + m_own.path + ": " + own + ")" : *problem,
+                        false);
     }
 
     SourceExport& m_source;
-    const SourceSettings& m_settings;
+    const RunSettings& m_settings;
     std::unique_ptr<HostExporter> m_exporter;
-    const SourceViewSettings m_view;
+    // The source's own settings, held once by its entry.
+    const SourceSettings& m_own;
     // What the choice of the band warns of.
     std::vector<ExportWarning> m_warnings;
     std::unique_ptr<WarpedGrid> m_warped;
@@ -344,10 +331,10 @@ private:
     std::unique_ptr<SourceLayer> m_layer;
 };
 
-SourceExport::SourceExport(SourceEntry entry, const SourceSettings& settings)
+SourceExport::SourceExport(SourceEntry entry, const RunSettings& settings)
     : m_entry(std::move(entry)),
       m_settings(settings),
-      m_view(m_entry.source, ViewOf(m_entry, settings)),
+      m_view(m_entry.source),
       m_outputs(m_entry.dest),
       m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
                                            {settings.session->Text(u"taskDescription_exportingAV"), "export"},

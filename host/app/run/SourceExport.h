@@ -23,22 +23,13 @@ enum class SourceStatus { waiting, working, checked, written, refused, failed, c
 // The stable word of a status in the progress lines and the end table.
 const char* StatusWord(SourceStatus status);
 
-// What every source of a run shares; it outlives the sources' workers.
-struct SourceSettings {
+// What every source of a run shares, apart from each source's own settings; it outlives the sources' workers.
+struct RunSettings {
     Format format = Format::arcView;
     // The exporter's own reprojection (-t); null for none.
     const TargetSystem* target = nullptr;
-    // The coordinate system that the source is read with instead of its own (-s); null for its own.
-    const std::string* sourceSystem = nullptr;
     // The grid that the source is warped onto first (--like); null for none.
     const GridTemplate* grid = nullptr;
-    std::optional<Resampling> resampling;
-    // The sources that are warped by nearest neighbour whatever `resampling` says: grids of classes.
-    std::vector<std::string> categorical;
-    // How each source is read: its band (unless its entry names one), its no-data value, packed values.
-    std::optional<int> band;
-    std::optional<double> noData;
-    bool unscale = false;
     // The template's no-data cells are no-data cells of the warped grid.
     bool mask = false;
     // Stop after the check and the size estimate.
@@ -52,17 +43,18 @@ struct SourceSettings {
     const CancelRequest* cancel = nullptr;
 };
 
-// Where one source goes: its .asc and .prj.
+// Where one source goes: its own settings, and its .asc and .prj.
 struct SourceEntry {
-    std::string source;
+    SourceSettings source;
     // As the user named it; the outputs are its .asc and .prj.
     std::string dest;
-    // The band that this entry exports (one of a source's bands that are each a grid of their own); 0 for the
-    // band that the settings choose.
-    int band = 0;
+    // One of the grids of a source whose bands are each a grid of their own.
+    bool oneOfItsBands = false;
 
     // The source as messages name it: with its band when it is one of the grids of one file.
-    std::string Label() const { return band == 0 ? source : source + " band " + std::to_string(band); }
+    std::string Label() const {
+        return oneOfItsBands ? source.path + " band " + std::to_string(source.band) : source.path;
+    }
 };
 
 // One source's road, the same for a single export, an export onto a template and every source of a stack: plan,
@@ -72,7 +64,7 @@ struct SourceEntry {
 // PutInPlace when the caller keeps the run, and removed otherwise.
 class SourceExport {
 public:
-    SourceExport(SourceEntry entry, const SourceSettings& settings);
+    SourceExport(SourceEntry entry, const RunSettings& settings);
     SourceExport(const SourceExport&) = delete;
     SourceExport& operator=(const SourceExport&) = delete;
     ~SourceExport();
@@ -119,7 +111,7 @@ private:
     void Finish(SourceStatus status, std::string reason, bool aboutSource = true);
 
     const SourceEntry m_entry;
-    const SourceSettings& m_settings;
+    const RunSettings& m_settings;
     // How the engine reads the source, for the object's whole life, so that its plan and every step read the
     // source with it.
     SourceView m_view;

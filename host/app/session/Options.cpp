@@ -1,12 +1,13 @@
 #include "Options.h"
 
+#include "Recipe.h"
+#include "SourceIdentity.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace gridexport {
-
-namespace {
 
 Format ParseFormat(const std::string& text) {
     if (text == "arcview") {
@@ -62,6 +63,8 @@ double ParseNoData(const std::string& text) {
     return value;
 }
 
+namespace {
+
 // The rules between the options of bands and values and the others.
 void CheckValueOptions(const Options& options) {
     if (options.band && options.allBands) {
@@ -98,7 +101,8 @@ void CheckStackOptions(const Options& options) {
 void CheckStackCheckOptions(const Options& options, const std::vector<std::string>& positional) {
     if (!positional.empty() || options.like || options.outputDir || options.resampling || options.jobs ||
         options.target || options.sourceSystem || options.culture || options.checkOnly || options.band ||
-        options.allBands || options.noData || options.mask || !options.categorical.empty() || options.unscale) {
+        options.allBands || options.noData || options.mask || !options.categorical.empty() || options.unscale ||
+        options.recipe) {
         throw UsageError{"--check-stack DIR takes no SOURCE, DEST or export options"};
     }
 }
@@ -119,6 +123,7 @@ bool AsksForPorcelain(const std::vector<std::string>& arguments) {
 Options Parse(const std::vector<std::string>& arguments) {
     Options options;
     std::vector<std::string> positional;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         // Takes the value of an option, given as --name=VALUE or as the next argument.
@@ -153,6 +158,7 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.checkOnly = true;
         } else if (is("-f", "--format")) {
             options.format = ParseFormat(value(argument == "-f" ? "-f" : "--format"));
+            formatGiven = true;
         } else if (is("-t", "--target")) {
             options.target = value(argument == "-t" ? "-t" : "--target");
         } else if (is("-s", "--source-crs")) {
@@ -179,6 +185,8 @@ Options Parse(const std::vector<std::string>& arguments) {
             options.categorical.push_back(value("--categorical"));
         } else if (argument == "--unscale") {
             options.unscale = true;
+        } else if (is(nullptr, "--recipe")) {
+            options.recipe = value("--recipe");
         } else if (is(nullptr, "--check-stack")) {
             options.checkStack = value("--check-stack");
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -193,6 +201,9 @@ Options Parse(const std::vector<std::string>& arguments) {
     if (options.checkStack) {
         CheckStackCheckOptions(options, positional);
         return options;
+    }
+    if (options.recipe) {
+        TakeRecipe(options, formatGiven, positional);
     }
     CheckStackOptions(options);
     CheckValueOptions(options);
@@ -211,7 +222,8 @@ Options Parse(const std::vector<std::string>& arguments) {
     // A class grid named apart from the sources would be resampled nowhere.
     const std::vector<std::string> sources = options.outputDir ? options.sources : std::vector{options.source};
     for (const std::string& categorical : options.categorical) {
-        if (std::find(sources.begin(), sources.end(), categorical) == sources.end()) {
+        if (std::none_of(sources.begin(), sources.end(),
+                         [&](const std::string& source) { return SameSource(source, categorical); })) {
             throw UsageError{"--categorical " + categorical + " names no SOURCE: name it among the sources too"};
         }
     }
@@ -232,6 +244,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
 std::string HelpText() {
     return R"(Usage: gridexport [OPTIONS] SOURCE DEST
        gridexport [OPTIONS] --like TEMPLATE -o DIR SOURCE...
+       gridexport [OPTIONS] --recipe FILE
        gridexport [--porcelain] [-q] --check-stack DIR
 
 Exports the grid SOURCE (any raster GDAL reads: GeoTIFF, ...) to the ESRI ASCII raster DEST (.asc) and the
@@ -246,7 +259,7 @@ Options:
   -b, --band N          export band N (from 1) of each source (default: band 1 of a raster of several bands,
                         with a warning; a colour image's red, green and blue as one grey grid)
       --all-bands       export every band as a grid of its own: DEST's name, or each source's in a stack,
-                        with _b1, _b2, ... before the .asc
+                        with _b1, _b2, ... before the .asc (a source of one band keeps its name)
       --nodata V        every output declares V as its no-data value and writes V in its no-data cells,
                         whatever the source declares (V written with a '.')
       --unscale         write packed values unpacked: value times the band's scale plus its offset
@@ -261,10 +274,16 @@ Options:
       --mask            the template's no-data cells are no-data in every output too (with --like)
       --categorical SOURCE
                         resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose codes
-                        must not be blended (repeatable; with --like)
+                        must not be blended (repeatable; with --like; the same file however it is named)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
+      --recipe FILE     run the stack that the TOML file FILE describes: the run's settings named as the long
+                        options (like, output_dir, format, culture, nodata, mask, resampling, jobs, band,
+                        all_bands, source_crs, unscale) and a [[source]] table for each source (path, band,
+                        all_bands, source_crs, categorical, resampling, unscale, name), paths from FILE's folder;
+                        an option given beside it overrides the recipe's setting. The stack's folder keeps the
+                        recipe as it ran in .gridexport-recipe.toml
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
                         that modelling tools read, and name each file that differs and how

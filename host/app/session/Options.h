@@ -8,6 +8,21 @@ namespace gridexport {
 
 enum class Format { arcView, arcGIS };
 
+// A source as a recipe states it: its path (from the recipe's folder) and the keys it sets over the run's.
+struct SourceKeys {
+    std::string path;
+    std::optional<int> band;
+    std::optional<bool> allBands;
+    std::optional<std::string> sourceSystem;
+    std::optional<bool> categorical;
+    std::optional<std::string> resampling;
+    std::optional<bool> unscale;
+    std::optional<std::string> name;
+    // Where its path and its name stand, as FILE:LINE, for the messages about it.
+    std::string pathAt;
+    std::string nameAt;
+};
+
 struct Options {
     Format format = Format::arcView;
     std::optional<std::string> target;
@@ -46,6 +61,10 @@ struct Options {
     bool unscale = false;
     // The folder whose grids --check-stack compares; nothing is exported then.
     std::optional<std::string> checkStack;
+    // The recipe file that the run's settings and sources came from (--recipe), and its sources, in its order
+    // (`sources` holds their paths too).
+    std::optional<std::string> recipe;
+    std::vector<SourceKeys> recipeSources;
 };
 
 // The options of a command line; raises UsageError for anything it cannot take.
@@ -56,6 +75,13 @@ struct UsageError {
     // The command line asked for the progress lines, which then carry the usage error too.
     bool porcelain = false;
 };
+
+// The single values of the command line and of a recipe, each checked the same way; each raises UsageError.
+Format ParseFormat(const std::string& text);
+std::string ParseResampling(const std::string& text);
+unsigned ParseJobs(const std::string& text);
+int ParseBand(const std::string& text);
+double ParseNoData(const std::string& text);
 
 std::string HelpText();
 std::string VersionText();

@@ -19,13 +19,21 @@ std::vector<SourceEntry> EveryBand(const std::vector<SourceEntry>& entries) {
     std::vector<SourceEntry> bands;
     std::set<std::string> outputs;
     for (const SourceEntry& entry : entries) {
-        const std::optional<SourceBands> read = ReadSourceBands(entry.source, 0);
-        if (!read) {
+        const std::optional<SourceBands> read =
+            entry.source.allBands ? ReadSourceBands(entry.source.path, 0) : std::nullopt;
+        // A source of one band is one grid, under its own name.
+        if (!read || read->count == 1) {
             bands.push_back(entry);
+            if (!outputs.insert(HiddenOutputs(entry.dest).Grid()).second) {
+                throw std::runtime_error("two outputs would be " + HiddenOutputs(entry.dest).Grid() +
+                                         ": name the sources apart");
+            }
             continue;
         }
         for (int band = 1; band <= read->count; ++band) {
-            bands.push_back({entry.source, BandDest(entry.dest, band), band});
+            SourceEntry each{entry.source, BandDest(entry.dest, band), true};
+            each.source.band = band;
+            bands.push_back(std::move(each));
             const HiddenOutputs named(bands.back().dest);
             if (!outputs.insert(named.Grid()).second) {
                 throw std::runtime_error("two outputs would be " + named.Grid() + ": name the sources apart");

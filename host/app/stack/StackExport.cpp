@@ -9,6 +9,7 @@
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "SourceExport.h"
+#include "SourceIdentity.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,14 +28,9 @@ namespace {
 
 using Sources = std::vector<std::unique_ptr<SourceExport>>;
 
-std::optional<Resampling> ChosenResampling(const ExportJob& job) {
-    if (!job.resampling) {
-        return std::nullopt;
-    }
-    if (*job.resampling == "bilinear") {
-        return Resampling::bilinear;
-    }
-    return *job.resampling == "cubic" ? Resampling::cubic : Resampling::nearest;
+bool AnyAllBands(const ExportJob& job) {
+    return std::any_of(job.sources.begin(), job.sources.end(),
+                       [](const SourceSettings& source) { return source.allBands; });
 }
 
 std::string Number(double value) {
@@ -47,24 +44,29 @@ std::string CountOf(std::size_t count, bool bands = false) {
     return std::to_string(count) + (bands ? (count == 1 ? " grid" : " grids") : (count == 1 ? " source" : " sources"));
 }
 
-// The first entry of each run of entries of one file: the bands of a file are exported one after the other, so
-// that each reads its file through its own view and its observations are its own.
-std::vector<std::size_t> FileStarts(const Sources& sources) {
-    std::vector<std::size_t> starts;
+// The entries of each file, in order: the entries of one file (its bands, or several entries of a recipe) are
+// exported one after the other, so that each reads its file through its own view and its observations are its own.
+std::vector<std::vector<std::size_t>> FileGroups(const Sources& sources) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<SourceIdentity> files;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (i == 0 || sources[i]->Entry().source != sources[i - 1]->Entry().source) {
-            starts.push_back(i);
+        const SourceIdentity file = IdentityOf(sources[i]->Entry().source.path);
+        const auto known = std::find(files.begin(), files.end(), file);
+        if (known == files.end()) {
+            files.push_back(file);
+            groups.push_back({i});
+        } else {
+            groups[static_cast<std::size_t>(known - files.begin())].push_back(i);
         }
     }
-    starts.push_back(sources.size());
-    return starts;
+    return groups;
 }
 
 // The workers of a run: each takes the next waiting file and exports its entries until none is left.
 class Workers {
 public:
     Workers(Sources& sources, unsigned count, std::function<void(std::size_t)> finished)
-        : m_sources(sources), m_starts(FileStarts(sources)), m_finished(std::move(finished)) {
+        : m_sources(sources), m_groups(FileGroups(sources)), m_finished(std::move(finished)) {
         for (unsigned i = 0; i < count; ++i) {
             m_threads.emplace_back([this] { Work(); });
         }
@@ -79,8 +81,8 @@ public:
 
 private:
     void Work() {
-        for (std::size_t file = m_next++; file + 1 < m_starts.size(); file = m_next++) {
-            for (std::size_t index = m_starts[file]; index < m_starts[file + 1]; ++index) {
+        for (std::size_t file = m_next++; file < m_groups.size(); file = m_next++) {
+            for (const std::size_t index : m_groups[file]) {
                 m_sources[index]->Run();
                 m_finished(index);
             }
@@ -88,7 +90,7 @@ private:
     }
 
     Sources& m_sources;
-    const std::vector<std::size_t> m_starts;
+    const std::vector<std::vector<std::size_t>> m_groups;
     const std::function<void(std::size_t)> m_finished;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::thread> m_threads;
@@ -127,7 +129,7 @@ private:
             }
             return stages;
         }
-        const std::string count = CountOf(sources.size(), job.allBands);
+        const std::string count = CountOf(sources.size(), AnyAllBands(job));
         const std::string by = " with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
         return {{"check", job.templatePath ? "Reading the template " + *job.templatePath : "Reading the sources", 1.0},
                 {"export",
@@ -144,27 +146,29 @@ private:
 std::vector<SourceEntry> EntriesOf(const ExportJob& job) {
     if (job.folder) {
         std::vector<SourceEntry> entries;
-        for (StackEntry& entry : PlanStack(job.sources, *job.folder, job.templatePath.value_or(""))) {
-            entries.push_back({std::move(entry.source), std::move(entry.grid)});
+        const std::vector<StackEntry> planned = PlanStack(job.sources, *job.folder, job.templatePath.value_or(""));
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            entries.push_back({job.sources[i], planned[i].grid});
         }
         return entries;
     }
     if (job.templatePath) {
         const HiddenOutputs outputs(job.dest);
-        CheckOutputs({job.sources.front(), outputs.Grid(), outputs.Projection()}, job.sources, *job.templatePath);
+        CheckOutputs({job.sources.front().path, outputs.Grid(), outputs.Projection()}, job.sources, *job.templatePath);
     }
     return {{job.sources.front(), job.dest}};
 }
 
 std::vector<SourceEntry> Plan(const ExportJob& job) {
     std::vector<SourceEntry> entries = EntriesOf(job);
-    if (!job.allBands) {
+    if (!AnyAllBands(job)) {
         return entries;
     }
     entries = EveryBand(entries);
     for (const SourceEntry& entry : entries) {
         const HiddenOutputs outputs(entry.dest);
-        CheckOutputs({entry.source, outputs.Grid(), outputs.Projection()}, job.sources, job.templatePath.value_or(""));
+        CheckOutputs({entry.source.path, outputs.Grid(), outputs.Projection()}, job.sources,
+                     job.templatePath.value_or(""));
     }
     return entries;
 }
@@ -230,11 +234,6 @@ public:
     Run(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel)
         : m_job(job), m_reporter(reporter), m_cancel(cancel) {
         m_settings.format = job.format;
-        m_settings.resampling = ChosenResampling(job);
-        m_settings.categorical = job.categorical;
-        m_settings.band = job.band;
-        m_settings.noData = job.noData;
-        m_settings.unscale = job.unscale;
         m_settings.mask = job.mask;
         m_settings.checkOnly = job.checkOnly;
         m_settings.keepProjectionOfUnwritable = !job.folder;
@@ -256,7 +255,7 @@ private:
     const ExportJob& m_job;
     Reporter& m_reporter;
     CancelRequest& m_cancel;
-    SourceSettings m_settings;
+    RunSettings m_settings;
     TargetSystem m_target;
     GridTemplate m_grid;
     // Ends after the sources, whose hidden files are gone by then.
@@ -269,10 +268,13 @@ Outcome Run::Go() {
         m_target = ParseTargetSystem(*m_job.target);
         m_settings.target = &m_target;
     }
-    if (m_job.sourceSystem) {
-        // Refused here, once, when it is no system that the sources could be read with.
-        ParseTargetSystem(*m_job.sourceSystem);
-        m_settings.sourceSystem = &*m_job.sourceSystem;
+    // Refused here, once each, when it is no system that the sources could be read with.
+    std::vector<std::string> systems;
+    for (const SourceSettings& source : m_job.sources) {
+        if (!source.system.empty() && std::find(systems.begin(), systems.end(), source.system) == systems.end()) {
+            ParseTargetSystem(source.system);
+            systems.push_back(source.system);
+        }
     }
     if (m_job.templatePath) {
         m_grid = ReadGridTemplate(*m_job.templatePath);
@@ -282,7 +284,7 @@ Outcome Run::Go() {
         m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
     }
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileStarts(m_sources).size() - 1));
+        std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileGroups(m_sources).size()));
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {
@@ -295,7 +297,7 @@ Outcome Run::Go() {
     if (Many()) {
         stages.Begin("export");
     } else {
-        m_reporter.Starting(m_sources.front()->Entry().source, m_sources.front()->Outputs().Grid());
+        m_reporter.Starting(m_sources.front()->Entry().source.path, m_sources.front()->Outputs().Grid());
     }
     {
         const ExportPoller poller(m_cancel, [&](bool cancel) { stages.Poll(m_sources, cancel); });
@@ -303,7 +305,7 @@ Outcome Run::Go() {
             const SourceExport& source = *m_sources[index];
             if (Many()) {
                 m_reporter.SourceFinished(
-                    {index + 1, StatusWord(source.Status()), source.Entry().source, source.Reason()});
+                    {index + 1, StatusWord(source.Status()), source.Entry().source.path, source.Reason()});
             }
         });
     }
@@ -382,7 +384,7 @@ Outcome Run::ManyChecked() {
             m_reporter.Warning("source-refused", source->Sentence());
         }
     }
-    const std::string counts = std::to_string(fit) + " of " + CountOf(m_sources.size(), m_job.allBands) + " fit";
+    const std::string counts = std::to_string(fit) + " of " + CountOf(m_sources.size(), AnyAllBands(m_job)) + " fit";
     return fit == m_sources.size() ? Checked(counts) : Failed(counts);
 }
 
@@ -417,8 +419,56 @@ Outcome Run::Stack() {
     }
     PutInPlace(m_sources, m_reporter);
     const std::string counts =
-        std::to_string(written) + " of " + CountOf(m_sources.size(), m_job.allBands) + " written";
+        std::to_string(written) + " of " + CountOf(m_sources.size(), AnyAllBands(m_job)) + " written";
     return written == m_sources.size() && oneGrid ? Exported(counts) : Failed(counts);
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<Resampling> ResamplingNamed(const std::optional<std::string>& name) {
+    if (!name) {
+        return std::nullopt;
+    }
+    if (*name == "bilinear") {
+        return Resampling::bilinear;
+    }
+    return *name == "cubic" ? Resampling::cubic : Resampling::nearest;
+}
+
+// A recipe's source: the run's settings, then the keys it states itself.
+SourceSettings Resolved(SourceSettings settings, const SourceKeys& keys) {
+    settings.path = keys.path;
+    if (keys.band) {
+        settings.band = *keys.band;
+        settings.allBands = false;
+    }
+    if (keys.allBands) {
+        settings.allBands = *keys.allBands;
+        settings.band = *keys.allBands ? 0 : settings.band;
+    }
+    settings.system = keys.sourceSystem.value_or(settings.system);
+    settings.categorical = keys.categorical.value_or(settings.categorical);
+    settings.resampling = keys.resampling ? ResamplingNamed(keys.resampling) : settings.resampling;
+    settings.unscale = keys.unscale.value_or(settings.unscale);
+    settings.name = keys.name.value_or(settings.name);
+    return settings;
+}
+
+// Two sources of a recipe that one output name would take: refused where the second one says so.
+void CheckRecipeNames(const std::vector<SourceSettings>& sources, const std::vector<SourceKeys>& keys) {
+    std::map<std::string, std::size_t> named;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string stem = sources[i].name.empty() ? OutputStem(sources[i].path) : sources[i].name;
+        const auto [first, added] = named.emplace(stem, i);
+        if (!added) {
+            const bool byName = keys[i].name.has_value();
+            throw UsageError{(byName ? keys[i].nameAt : keys[i].pathAt) + ": " + (byName ? "name" : "path") +
+                             ": the output " + stem + ".asc is already that of the source at " +
+                             keys[first->second].pathAt + "; give one of them another name"};
+        }
+    }
 }
 
 }  // namespace
@@ -427,21 +477,34 @@ ExportJob JobOf(const Options& options) {
     ExportJob job;
     job.format = options.format;
     job.target = options.target;
-    job.sourceSystem = options.sourceSystem;
     job.templatePath = options.like;
-    job.resampling = options.resampling;
-    job.band = options.band;
-    job.allBands = options.allBands;
-    job.noData = options.noData;
     job.mask = options.mask;
-    job.categorical = options.categorical;
-    job.unscale = options.unscale;
     job.folder = options.outputDir;
-    job.sources = options.outputDir ? options.sources : std::vector<std::string>{options.source};
     job.dest = options.dest;
     job.jobs = options.jobs;
+    job.culture = options.culture;
     job.checkOnly = options.checkOnly;
     job.verbose = options.verbose;
+    // What every source takes unless a recipe's source says otherwise.
+    SourceSettings each;
+    each.system = options.sourceSystem.value_or("");
+    each.band = options.band.value_or(0);
+    each.allBands = options.allBands;
+    each.unscale = options.unscale;
+    each.noData = options.noData;
+    each.resampling = ResamplingNamed(options.resampling);
+    const std::vector<std::string> paths = options.outputDir ? options.sources : std::vector{options.source};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SourceSettings source = options.recipe ? Resolved(each, options.recipeSources[i]) : each;
+        source.path = paths[i];
+        source.categorical =
+            source.categorical || std::any_of(options.categorical.begin(), options.categorical.end(),
+                                              [&](const std::string& named) { return SameSource(named, paths[i]); });
+        job.sources.push_back(std::move(source));
+    }
+    if (options.recipe) {
+        CheckRecipeNames(job.sources, options.recipeSources);
+    }
     return job;
 }
 

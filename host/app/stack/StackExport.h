@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Reporter.h"
 #include "Session.h"
+#include "SourceSettings.h"
 
 #include <optional>
 #include <string>
@@ -17,35 +18,26 @@ struct ExportJob {
     Format format = Format::arcView;
     // The exporter's own reprojection (-t).
     std::optional<std::string> target;
-    // The coordinate system that the sources are read with, instead of their own (-s).
-    std::optional<std::string> sourceSystem;
     // The grid that every source is warped onto first (--like).
     std::optional<std::string> templatePath;
-    // nearest, bilinear or cubic; unset: by each source's kind.
-    std::optional<std::string> resampling;
-    // The band of each source (from 1); unset: band 1 of a raster of several bands, a colour image's colour.
-    std::optional<int> band;
-    // Every band of each source as a grid of its own, to <stem>_b<N>.asc.
-    bool allBands = false;
-    // The no-data value of every output; unset: each source's own.
-    std::optional<double> noData;
     // The template's no-data cells are no-data in every output.
     bool mask = false;
-    // The sources resampled by nearest neighbour whatever the resampling.
-    std::vector<std::string> categorical;
-    // Packed values written unpacked.
-    bool unscale = false;
-    // A stack: each source to DIR/<stem>.asc.
+    // A stack: each source to DIR/<its name>.asc.
     std::optional<std::string> folder;
-    std::vector<std::string> sources;
+    // Each source with its own settings, resolved.
+    std::vector<SourceSettings> sources;
     // Without a folder: the one source to DEST.
     std::string dest;
     // Parallel exports of a stack; unset: the CPUs the process may use.
     std::optional<unsigned> jobs;
+    // The system culture named (--culture, culture), which the folder's recipe keeps.
+    std::optional<std::string> culture;
     bool checkOnly = false;
     bool verbose = false;
 };
 
+// The job that the options ask for: the run's settings and each source's, resolved once (a recipe's source takes
+// its own keys over the run's; --categorical marks the sources that are the same file). Raises UsageError.
 ExportJob JobOf(const Options& options);
 
 // Runs every source of the job on the one road of a source (check, optional warp, export, outcome), each on a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SourceSettings.h"
+
 #include <string>
 #include <vector>
 
@@ -16,13 +18,14 @@ struct StackEntry {
 // stem of its file and the variable's name (sub_u), so that the variables of one file are written apart.
 std::string OutputStem(const std::string& source);
 
-// The outputs of a stack, in the order of the sources. Raises std::runtime_error, before anything is written,
-// when two sources would write the same file (the same stem, or a source named twice), when an output would
-// overwrite a source, or when it would overwrite the template or its projection file.
-std::vector<StackEntry> PlanStack(const std::vector<std::string>& sources, const std::string& folder,
+// The outputs of a stack, in the order of the sources, each under the name its settings give or its own stem. Raises
+// std::runtime_error, before anything is written, when two sources would write the same file (the same stem, or a
+// source named twice), when an output would overwrite a source, or when it would overwrite the template or its
+// projection file.
+std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, const std::string& folder,
                                   const std::string& templatePath);
 
 // Raises as PlanStack does when an output of `entry` would overwrite a source or the template.
-void CheckOutputs(const StackEntry& entry, const std::vector<std::string>& sources, const std::string& templatePath);
+void CheckOutputs(const StackEntry& entry, const std::vector<SourceSettings>& sources, const std::string& templatePath);
 
 }  // namespace gridexport

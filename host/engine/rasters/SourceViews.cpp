@@ -4,14 +4,13 @@
 #include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "RasterLayout.h"
+#include "SourceIdentity.h"
 #include "TargetDescriptions.h"
 #include "VirtualRasters.h"
 #include "WideCells.h"
 
 #include <cpl_string.h>
 #include <gdal_vrt.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -32,25 +31,13 @@ constexpr const char* statedSystemItem = "STATED_SYSTEM";
 constexpr const char* fileDriverItem = "FILE_DRIVER";
 constexpr const char* fileCompressionItem = "FILE_COMPRESSION";
 constexpr const char* maskItem = "MASK";
-
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
+constexpr const char* fileLayoutItem = "FILE_LAYOUT";
 
 struct View {
     std::uint64_t id = 0;
-    std::string path;
-    SourceViewSettings settings;
+    // The source the view reads, however a caller names it.
+    SourceIdentity source;
+    SourceSettings settings;
     // The stated system as WKT; empty for the file's own.
     std::string wkt;
 };
@@ -72,23 +59,20 @@ public:
         m_views.remove_if([id](const View& view) { return view.id == id; });
     }
 
-    // The view with `id` when it still lives, else the thread's scoped view of the path, else the latest view of
-    // the path: named by the same string, or the same file under another name.
+    // The view with `id` when it still lives, else the thread's scoped view of the source, else the latest view of
+    // it: the same file, however `path` names it.
     std::optional<View> For(const std::string& path, std::uint64_t id) {
-        const std::optional<FileIdentity> file = IdentityOf(path);
-        const auto names = [&](const View& view) {
-            return view.path == path || (file && IdentityOf(view.path) == file);
-        };
+        const SourceIdentity source = IdentityOf(path);
         const std::scoped_lock lock(m_mutex);
         for (const std::uint64_t wanted : {id, scopedView}) {
             for (const View& view : m_views) {
-                if (wanted != 0 && view.id == wanted && names(view)) {
+                if (wanted != 0 && view.id == wanted && view.source == source) {
                     return view;
                 }
             }
         }
         for (const View& view : m_views) {
-            if (names(view)) {
+            if (view.source == source) {
                 return view;
             }
         }
@@ -124,7 +108,7 @@ std::optional<double> DeclaredNoData(GDALRasterBandH band) {
 
 // Band `number` of `file` as the next band of `view`, read as `settings` say. Raises when the settings would
 // change the values of signed bytes, which GDAL 3.6 reads as unsigned ones wherever it converts them.
-void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewSettings& settings) {
+void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceSettings& settings) {
     GDALRasterBandH source = GDALGetRasterBand(file, number);
     GDALDataType type = GDALGetRasterDataType(source);
     const double scale = GDALGetRasterScale(source, nullptr);
@@ -168,7 +152,7 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceViewS
 }
 
 // The bands of `file` that a view with `settings` reads; empty when the settings name a band the file lacks.
-std::vector<int> BandsRead(GDALDatasetH file, const SourceViewSettings& settings) {
+std::vector<int> BandsRead(GDALDatasetH file, const SourceSettings& settings) {
     const int count = GDALGetRasterCount(file);
     if (settings.band > 0) {
         return settings.band <= count ? std::vector<int>{settings.band} : std::vector<int>{};
@@ -183,9 +167,29 @@ std::vector<int> BandsRead(GDALDatasetH file, const SourceViewSettings& settings
     return {1};
 }
 
+// How the file stores the bands that a view reads, before the view widens or unpacks them.
+std::optional<CellLayout> StoredLayout(GDALDatasetH file, const std::vector<int>& bands) {
+    if (bands.size() != 1) {
+        return ReadCellLayout(file);
+    }
+    GDALRasterBandH band = GDALGetRasterBand(file, bands.front());
+    const GDALDataType type = GDALGetRasterDataType(band);
+    if (GDALDataTypeIsComplex(type) != 0) {
+        return CellLayout::complex;
+    }
+    if (type != GDT_Byte) {
+        return CellLayout::real;
+    }
+    const char* pixelType = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    if (pixelType != nullptr && EQUAL(pixelType, "SIGNEDBYTE")) {
+        return CellLayout::signedByte;
+    }
+    return GDALGetRasterColorTable(band) != nullptr ? CellLayout::indexed : CellLayout::byte;
+}
+
 bool NeedsView(GDALDatasetH file, const std::optional<View>& view) {
     if (view) {
-        const SourceViewSettings& settings = view->settings;
+        const SourceSettings& settings = view->settings;
         if (!view->wkt.empty() || settings.band > 0 || settings.unscale || settings.noData || !settings.mask.empty()) {
             return true;
         }
@@ -196,7 +200,7 @@ bool NeedsView(GDALDatasetH file, const std::optional<View>& view) {
 // A virtual raster in memory that reads `file` as `view` says (or, without one, just its first band); null when the
 // view names a band that the file lacks.
 DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
-    const SourceViewSettings settings = view ? view->settings : SourceViewSettings{};
+    const SourceSettings settings = view ? view->settings : SourceSettings{};
     const std::vector<int> bands = BandsRead(file.get(), settings);
     if (bands.empty()) {
         return nullptr;
@@ -217,6 +221,9 @@ DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
     }
     for (const int band : bands) {
         AddBand(copy.get(), file.get(), band, settings);
+    }
+    if (const std::optional<CellLayout> stored = StoredLayout(file.get(), bands)) {
+        GDALSetMetadataItem(copy.get(), fileLayoutItem, std::to_string(static_cast<int>(*stored)).c_str(), viewDomain);
     }
     GDALSetMetadataItem(copy.get(), fileDriverItem, GDALGetDriverShortName(GDALGetDatasetDriver(file.get())),
                         viewDomain);
@@ -275,6 +282,12 @@ std::string StatedSystemOf(GDALDatasetH dataset) {
     return wkt != nullptr ? wkt : std::string();
 }
 
+std::optional<CellLayout> FileLayoutOf(GDALDatasetH dataset) {
+    const char* stored = GDALGetMetadataItem(dataset, fileLayoutItem, viewDomain);
+    return stored != nullptr ? std::optional<CellLayout>(static_cast<CellLayout>(std::atoi(stored)))
+                             : ReadCellLayout(dataset);
+}
+
 std::string MaskOf(GDALDatasetH dataset) {
     const char* mask = GDALGetMetadataItem(dataset, maskItem, viewDomain);
     return mask != nullptr ? mask : std::string();
@@ -282,7 +295,7 @@ std::string MaskOf(GDALDatasetH dataset) {
 
 }  // namespace kesto::engine
 
-SourceView::SourceView(std::string path, SourceViewSettings settings) {
+SourceView::SourceView(const SourceSettings& settings) {
     using namespace kesto::engine;
     std::string wkt;
     if (!settings.system.empty()) {
@@ -293,7 +306,7 @@ SourceView::SourceView(std::string path, SourceViewSettings settings) {
             RaiseFailure("The text " + Quoted(settings.system) + " is not a coordinate system GDAL can write as WKT");
         }
     }
-    m_id = TheViews().Add({0, std::move(path), std::move(settings), std::move(wkt)});
+    m_id = TheViews().Add({0, IdentityOf(settings.path), settings, std::move(wkt)});
 }
 
 SourceView::~SourceView() { kesto::engine::TheViews().Remove(m_id); }

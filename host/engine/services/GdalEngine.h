@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "ReadObservations.h"
 #include "ReprojectionNet.h"
+#include "SourceSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,31 +57,16 @@ struct TargetSystem {
 // projected system that an ESRI projection file can state.
 TargetSystem ParseTargetSystem(const std::string& text);
 
-// How the program reads a source file instead of as it is; the defaults read it as it is.
-struct SourceViewSettings {
-    // The coordinate system the file is read with instead of its own: any text that ParseTargetSystem takes;
-    // empty for its own.
-    std::string system;
-    // The band read, from 1; 0 for a colour image's colour bands and band 1 of any other raster.
-    int band = 0;
-    // Packed values read unpacked: the band's value times its scale plus its offset, as real numbers.
-    bool unscale = false;
-    // The no-data value that the view declares and that every cell without data holds (a cell holding the
-    // band's own no-data value, or NaN); unset for the band's own.
-    std::optional<double> noData;
-    // A raster on the same grid whose no-data cells read as no-data cells; empty for none.
-    std::string mask;
-};
-
-// While it lives, the engine reads the raster at `path` (UTF-8, as the user named it) as `settings` say: every
-// opening of that path by the engine (the data type, the layer, the raster map, the system the exporter asks for,
-// the warps) goes through a virtual raster (a GDAL VRT in memory) that holds just the band read; the file itself
-// is never touched. Raises BaseException when the settings' system is not a geographic or projected system an
-// ESRI projection file can state. Several may live at once, on different paths, from different threads; for one
-// path, the view of a SourceViewScope of the opening thread holds, and otherwise the latest.
+// While it lives, the engine reads the source of `settings` as they say: every opening of that source by the
+// engine (the data type, the layer, the raster map, the system the exporter asks for, the warps) on a thread that
+// holds a SourceViewScope on it, or from a dataset read through it, goes through a virtual raster (a GDAL VRT in
+// memory) that holds just the band read; the file itself is never touched. An opening elsewhere of the same source
+// (the same file however it is named: device and inode) takes the latest view of it. Raises BaseException when the
+// settings' system is not a geographic or projected system an ESRI projection file can state. Several may live at
+// once, from different threads.
 class SourceView {
 public:
-    SourceView(std::string path, SourceViewSettings settings);
+    explicit SourceView(const SourceSettings& settings);
     SourceView(const SourceView&) = delete;
     SourceView& operator=(const SourceView&) = delete;
     ~SourceView();
@@ -157,8 +143,6 @@ struct GridTemplate {
 // projection file could state.
 GridTemplate ReadGridTemplate(const std::string& path);
 
-enum class Resampling { nearest, bilinear, cubic };
-
 // "nearest", "bilinear", "cubic": the names GDAL's warp and the command line use.
 const char* ResamplingName(Resampling resampling);
 
@@ -183,12 +167,13 @@ private:
 };
 
 // Warps the raster at `source`, as the engine reads it (the band of its view, every band of a colour grid; only
-// those are read and warped), onto exactly the template's grid, with `resampling` or, when none is named, nearest
-// neighbour for byte and colour grids and bilinear for the others. The template's cells that the source does not cover
-// are no-data: a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and colour
-// grids without one get 0, which is what their export declares as no-data. Raises BaseException naming the source when
-// it cannot be placed on the grid: not a raster, no geotransform, a coordinate system on one side
-// only, palette indices or signed bytes with an interpolating resampling, signed bytes without a declared no-data
-// value, or a warp that GDAL cannot set up.
+// those are read and warped), onto exactly the template's grid, with `resampling` or, when none is named, by the
+// source's own kind (as its file stores it, whatever its view's no-data value or unpacking makes of it): nearest
+// neighbour for byte, palette and colour grids and bilinear for the others. The template's cells that the source does
+// not cover are no-data: a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and
+// colour grids without one get 0, which is what their export declares as no-data. Raises BaseException naming the
+// source when it cannot be placed on the grid: not a raster, no geotransform, a coordinate system on one side only,
+// palette indices or signed bytes with an interpolating resampling, signed bytes without a declared no-data value, or a
+// warp that GDAL cannot set up.
 std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
                                              std::optional<Resampling> resampling);

@@ -5,6 +5,7 @@
 #include "ReadObservationLog.h"
 #include "ReadingDataset.h"
 #include "ScratchWarp.h"
+#include "SourceViews.h"
 #include "VirtualRasters.h"
 
 #include <cpl_minixml.h>
@@ -170,7 +171,8 @@ std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const Gr
     if (!layout) {
         RaiseFailure(what + " is not a raster GDAL can open");
     }
-    const Resampling used = resampling.value_or(DefaultResampling(*layout));
+    // By what the source holds, not by what a view of it made: a byte grid given a wider no-data value stays classes.
+    const Resampling used = resampling.value_or(DefaultResampling(FileLayoutOf(dataset.get()).value_or(*layout)));
     CheckPlaceable(dataset.get(), source, *layout, used, grid, what);
     const GDALDataType sourceType = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1));
     // A source read through a view (its band, its stated system) is a virtual dataset in memory.

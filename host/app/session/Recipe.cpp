@@ -1,0 +1,271 @@
+#include "Recipe.h"
+
+#include "SourceIdentity.h"
+
+#include <toml++/toml.h>
+
+#include <sys/stat.h>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace gridexport {
+
+namespace {
+
+// Where a key stands, for the messages about it.
+std::string At(const std::string& file, const toml::node& node) {
+    return file + ":" + std::to_string(node.source().begin.line);
+}
+
+[[noreturn]] void Refuse(const std::string& at, const std::string& key, const std::string& why) {
+    throw UsageError{at + ": " + key + ": " + why};
+}
+
+// A path of the recipe: as it is when absolute, else from the recipe's folder.
+std::string FromFolder(const std::filesystem::path& folder, const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute() || folder.empty()) {
+        return path;
+    }
+    return (folder / path).string();
+}
+
+// A source's path from the recipe's folder: a subdataset's file part, or the whole path.
+std::string SourceFromFolder(const std::filesystem::path& folder, const std::string& path) {
+    if (std::optional<SubdatasetName> subdataset = SubdatasetOf(path)) {
+        subdataset->file = FromFolder(folder, subdataset->file);
+        return subdataset->Joined();
+    }
+    return FromFolder(folder, path);
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The file that a source's path names: a subdataset's file, or the path; empty for a GDAL name of no file of
+// its own (/vsicurl/..., a connection string), which GDAL judges when it opens it.
+std::string FileOf(const std::string& path) {
+    if (const std::optional<SubdatasetName> subdataset = SubdatasetOf(path)) {
+        return subdataset->file;
+    }
+    return path.rfind("/vsi", 0) == 0 ? std::string() : path;
+}
+
+// Reads the keys of one table, each by its own reader; any other key is refused.
+class Table {
+public:
+    Table(const std::string& file, const toml::table& table) : m_file(file), m_table(table) {}
+
+    std::string At(const toml::node& node) const { return gridexport::At(m_file, node); }
+
+    template <typename Take>
+    void Keys(const std::map<std::string, Take>& readers) const {
+        for (const auto& [key, node] : m_table) {
+            const std::string name(key.str());
+            const auto reader = readers.find(name);
+            if (reader == readers.end()) {
+                Refuse(gridexport::At(m_file, node), name, "unknown key");
+            }
+            try {
+                reader->second(node);
+            } catch (const UsageError& error) {
+                if (error.message.rfind(m_file + ":", 0) == 0) {
+                    throw;
+                }
+                Refuse(gridexport::At(m_file, node), name, error.message);
+            }
+        }
+    }
+
+private:
+    const std::string& m_file;
+    const toml::table& m_table;
+};
+
+std::string String(const toml::node& node) {
+    const std::optional<std::string> value = node.value_exact<std::string>();
+    if (!value) {
+        throw UsageError{"must be a string"};
+    }
+    return *value;
+}
+
+bool Boolean(const toml::node& node) {
+    const std::optional<bool> value = node.value_exact<bool>();
+    if (!value) {
+        throw UsageError{"must be true or false"};
+    }
+    return *value;
+}
+
+std::string WholeNumber(const toml::node& node) {
+    const std::optional<std::int64_t> value = node.value_exact<std::int64_t>();
+    if (!value) {
+        throw UsageError{"must be a whole number"};
+    }
+    return std::to_string(*value);
+}
+
+double Number(const toml::node& node) {
+    if (const std::optional<std::int64_t> whole = node.value_exact<std::int64_t>()) {
+        return static_cast<double>(*whole);
+    }
+    const std::optional<double> value = node.value_exact<double>();
+    if (!value) {
+        throw UsageError{"must be a number"};
+    }
+    if (!std::isfinite(*value)) {
+        throw UsageError{"must be a finite number"};
+    }
+    return *value;
+}
+
+// A coordinate system: a file of the recipe's folder (a .prj) when one is there by that name, else the text.
+std::string System(const std::filesystem::path& folder, const toml::node& node) {
+    const std::string text = String(node);
+    const std::string file = FromFolder(folder, text);
+    return file != text && Exists(file) ? file : text;
+}
+
+// An output's stem: a file name of its own, with no folder.
+std::string Stem(const toml::node& node) {
+    std::string name = String(node);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.front() == '.') {
+        throw UsageError{"'" + name + "' is no file name (a name without a folder, not starting with '.')"};
+    }
+    return name;
+}
+
+using Reader = std::function<void(const toml::node&)>;
+
+SourceKeys ReadSource(const std::string& file, const std::filesystem::path& folder, const toml::table& table) {
+    SourceKeys source;
+    const Table keys(file, table);
+    std::optional<std::string> path;
+    keys.Keys(std::map<std::string, Reader>{
+        {"path",
+         [&](const toml::node& node) {
+             path = String(node);
+             source.pathAt = keys.At(node);
+         }},
+        {"band", [&](const toml::node& node) { source.band = ParseBand(WholeNumber(node)); }},
+        {"all_bands", [&](const toml::node& node) { source.allBands = Boolean(node); }},
+        {"source_crs", [&](const toml::node& node) { source.sourceSystem = System(folder, node); }},
+        {"categorical", [&](const toml::node& node) { source.categorical = Boolean(node); }},
+        {"resampling", [&](const toml::node& node) { source.resampling = ParseResampling(String(node)); }},
+        {"unscale", [&](const toml::node& node) { source.unscale = Boolean(node); }},
+        {"name",
+         [&](const toml::node& node) {
+             source.name = Stem(node);
+             source.nameAt = keys.At(node);
+         }},
+        // What the folder's own recipe records of the file as it was read.
+        {"size", [&](const toml::node& node) { WholeNumber(node); }},
+        {"modified", [&](const toml::node& node) { String(node); }},
+    });
+    if (!path || path->empty()) {
+        Refuse(At(file, table), "path", "each [[source]] needs the path of its raster");
+    }
+    source.path = SourceFromFolder(folder, *path);
+    const std::string named = FileOf(source.path);
+    if (!named.empty() && !Exists(named)) {
+        Refuse(source.pathAt, "path", "no such file: " + named);
+    }
+    if (source.band && source.allBands.value_or(false)) {
+        Refuse(source.pathAt, "band", "band and all_bands cannot be combined: band names one band");
+    }
+    return source;
+}
+
+}  // namespace
+
+Recipe ReadRecipe(const std::string& path) {
+    toml::table document;
+    try {
+        document = toml::parse_file(path);
+    } catch (const toml::parse_error& error) {
+        if (!Exists(path)) {
+            throw UsageError{"the recipe " + path + " cannot be read: no such file"};
+        }
+        throw UsageError{path + ":" + std::to_string(error.source().begin.line) + ": " +
+                         std::string(error.description())};
+    }
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    Recipe recipe;
+    const Table keys(path, document);
+    keys.Keys(std::map<std::string, Reader>{
+        {"like",
+         [&](const toml::node& node) {
+             recipe.like = FromFolder(folder, String(node));
+             if (!Exists(*recipe.like)) {
+                 throw UsageError{"no such file: " + *recipe.like};
+             }
+         }},
+        {"output_dir", [&](const toml::node& node) { recipe.outputDir = FromFolder(folder, String(node)); }},
+        {"format", [&](const toml::node& node) { recipe.format = ParseFormat(String(node)); }},
+        {"culture", [&](const toml::node& node) { recipe.culture = String(node); }},
+        {"nodata", [&](const toml::node& node) { recipe.noData = Number(node); }},
+        {"mask", [&](const toml::node& node) { recipe.mask = Boolean(node); }},
+        {"resampling", [&](const toml::node& node) { recipe.resampling = ParseResampling(String(node)); }},
+        {"jobs", [&](const toml::node& node) { recipe.jobs = ParseJobs(WholeNumber(node)); }},
+        {"band", [&](const toml::node& node) { recipe.band = ParseBand(WholeNumber(node)); }},
+        {"all_bands", [&](const toml::node& node) { recipe.allBands = Boolean(node); }},
+        {"source_crs", [&](const toml::node& node) { recipe.sourceSystem = System(folder, node); }},
+        {"unscale", [&](const toml::node& node) { recipe.unscale = Boolean(node); }},
+        // The program that wrote the folder's own recipe.
+        {"version", [&](const toml::node& node) { String(node); }},
+        {"source",
+         [&](const toml::node& node) {
+             const toml::array* tables = node.as_array();
+             if (tables == nullptr || !tables->is_array_of_tables()) {
+                 throw UsageError{"must be tables: write each source as [[source]]"};
+             }
+             for (const toml::node& table : *tables) {
+                 recipe.sources.push_back(ReadSource(path, folder, *table.as_table()));
+             }
+         }},
+    });
+    if (recipe.sources.empty()) {
+        Refuse(path + ":1", "source", "the recipe names no source: add a [[source]] table with its path");
+    }
+    return recipe;
+}
+
+void TakeRecipe(Options& options, bool formatGiven, std::vector<std::string>& positional) {
+    if (!positional.empty()) {
+        throw UsageError{"--recipe names the sources: give no SOURCE beside it (" + positional.front() + ")"};
+    }
+    Recipe recipe = ReadRecipe(*options.recipe);
+    const auto take = [](auto& given, auto& stated) {
+        if (!given) {
+            given = std::move(stated);
+        }
+    };
+    take(options.like, recipe.like);
+    take(options.outputDir, recipe.outputDir);
+    take(options.culture, recipe.culture);
+    take(options.noData, recipe.noData);
+    take(options.resampling, recipe.resampling);
+    take(options.jobs, recipe.jobs);
+    take(options.band, recipe.band);
+    take(options.sourceSystem, recipe.sourceSystem);
+    if (!formatGiven && recipe.format) {
+        options.format = *recipe.format;
+    }
+    // A flag given on the command line can only turn a setting on.
+    options.mask = options.mask || recipe.mask.value_or(false);
+    options.allBands = options.allBands || recipe.allBands.value_or(false);
+    options.unscale = options.unscale || recipe.unscale.value_or(false);
+    if (!options.outputDir) {
+        throw UsageError{"the recipe " + *options.recipe + " writes a stack: name its folder with output_dir or -o"};
+    }
+    for (SourceKeys& source : recipe.sources) {
+        positional.push_back(source.path);
+    }
+    options.recipeSources = std::move(recipe.sources);
+}
+
+}  // namespace gridexport
