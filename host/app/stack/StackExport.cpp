@@ -5,6 +5,7 @@
 #include "ExportPoller.h"
 #include "GdalEngine.h"
 #include "GridLines.h"
+#include "KeptRecipe.h"
 #include "Localization.h"
 #include "OutputFolder.h"
 #include "Platform.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -251,6 +253,7 @@ private:
     Outcome ManyChecked();
     Outcome Stack();
     Outcome CancelledOutcome() const;
+    void KeepRecipe();
 
     const ExportJob& m_job;
     Reporter& m_reporter;
@@ -388,6 +391,17 @@ Outcome Run::ManyChecked() {
     return fit == m_sources.size() ? Checked(counts) : Failed(counts);
 }
 
+// The folder keeps the recipe of the run beside the grids it put in place.
+void Run::KeepRecipe() {
+    std::vector<KeptSource> kept;
+    for (const auto& source : m_sources) {
+        kept.push_back({source->Entry().source, std::filesystem::path(source->Entry().dest).stem().string(),
+                        source->ResamplingUsed()});
+    }
+    KeptRecipe recipe(*m_job.folder, KeptRecipeText(m_job, kept));
+    m_reporter.Note("the stack's recipe: " + recipe.PutInPlace());
+}
+
 Outcome Run::Stack() {
     std::size_t written = 0;
     // Every source takes the template's grid, so their headers share one precision: one warning for all.
@@ -416,6 +430,9 @@ Outcome Run::Stack() {
     const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
+    }
+    if (written > 0) {
+        KeepRecipe();
     }
     PutInPlace(m_sources, m_reporter);
     const std::string counts =
