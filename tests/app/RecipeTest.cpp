@@ -1,0 +1,236 @@
+// A recipe: its keys as the run's settings and each source's, paths from its folder, the options beside it that
+// override it, and every fault named by the file, the line and the key.
+
+#include "Options.h"
+#include "StackExport.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using gridexport::ParseOptions;
+using gridexport::UsageError;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class RecipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir.path() / "data");
+        for (const char* file : {"data/tpl.tif", "data/dem.tif", "data/soil.tif", "data/climate.nc", "data/t.prj"}) {
+            fakes::WriteFile(dir / file, "");
+        }
+    }
+
+    // The recipe `text` at data/r.toml, its path.
+    std::string Recipe(const std::string& text) {
+        fakes::WriteFile(dir / "data/r.toml", text);
+        return dir / "data/r.toml";
+    }
+
+    std::string UsageOf(const std::vector<std::string>& arguments) {
+        try {
+            gridexport::JobOf(ParseOptions(arguments));
+        } catch (const UsageError& error) {
+            return error.message;
+        }
+        ADD_FAILURE() << "no usage error";
+        return {};
+    }
+
+    fakes::TempDir dir;
+};
+
+TEST_F(RecipeTest, TheTopLevelKeysAreTheRunsSettings) {
+    const std::string recipe = Recipe(R"(like = "tpl.tif"
+output_dir = "stack"
+format = "arcgis"
+culture = "de_DE.UTF-8"
+nodata = -9999
+mask = true
+resampling = "cubic"
+jobs = 3
+band = 2
+source_crs = "EPSG:32633"
+unscale = true
+
+[[source]]
+path = "dem.tif"
+)");
+    const gridexport::Options options = ParseOptions({"--recipe", recipe});
+    EXPECT_EQ(options.like, dir / "data/tpl.tif");
+    EXPECT_EQ(options.outputDir, dir / "data/stack");
+    EXPECT_EQ(options.format, gridexport::Format::arcGIS);
+    EXPECT_EQ(options.culture, "de_DE.UTF-8");
+    EXPECT_EQ(options.noData, -9999.0);
+    EXPECT_TRUE(options.mask);
+    EXPECT_EQ(options.resampling, "cubic");
+    EXPECT_EQ(options.jobs, 3U);
+    EXPECT_EQ(options.band, 2);
+    EXPECT_EQ(options.sourceSystem, "EPSG:32633");
+    EXPECT_TRUE(options.unscale);
+    EXPECT_THAT(options.sources, ElementsAre(dir / "data/dem.tif"));
+}
+
+TEST_F(RecipeTest, EachSourceTakesItsOwnKeysOverTheRuns) {
+    const std::string recipe = Recipe(R"(like = "tpl.tif"
+output_dir = "stack"
+band = 2
+resampling = "bilinear"
+source_crs = "EPSG:4326"
+
+[[source]]
+path = "dem.tif"
+
+[[source]]
+path = "dem.tif"
+band = 4
+name = "nir"
+source_crs = "t.prj"
+
+[[source]]
+path = 'NETCDF:"climate.nc":tas'
+all_bands = true
+unscale = true
+
+[[source]]
+path = "soil.tif"
+categorical = true
+resampling = "cubic"
+)");
+    const gridexport::ExportJob job = gridexport::JobOf(ParseOptions({"--recipe", recipe}));
+    ASSERT_EQ(job.sources.size(), 4U);
+    EXPECT_EQ(job.templatePath, dir / "data/tpl.tif");
+    EXPECT_EQ(job.folder, dir / "data/stack");
+    const SourceSettings& run = job.sources[0];
+    EXPECT_EQ(run.path, dir / "data/dem.tif");
+    EXPECT_EQ(run.band, 2);
+    EXPECT_EQ(run.system, "EPSG:4326");
+    EXPECT_EQ(run.resampling, Resampling::bilinear);
+    EXPECT_EQ(run.name, "");
+    const SourceSettings& nir = job.sources[1];
+    EXPECT_EQ(nir.band, 4);
+    EXPECT_EQ(nir.name, "nir");
+    // A coordinate system of a .prj of the recipe's folder.
+    EXPECT_EQ(nir.system, dir / "data/t.prj");
+    const SourceSettings& field = job.sources[2];
+    EXPECT_EQ(field.path, "NETCDF:\"" + dir / "data/climate.nc" + "\":tas");
+    EXPECT_TRUE(field.allBands);
+    EXPECT_EQ(field.band, 0);
+    EXPECT_TRUE(field.unscale);
+    const SourceSettings& soil = job.sources[3];
+    EXPECT_TRUE(soil.categorical);
+    EXPECT_EQ(soil.resampling, Resampling::cubic);
+    EXPECT_FALSE(soil.unscale);
+}
+
+TEST_F(RecipeTest, AnOptionBesideTheRecipeOverridesItsSetting) {
+    const std::string recipe = Recipe(R"(like = "tpl.tif"
+output_dir = "stack"
+format = "arcgis"
+nodata = -9999
+jobs = 3
+
+[[source]]
+path = "dem.tif"
+band = 1
+)");
+    const gridexport::Options options =
+        ParseOptions({"--recipe", recipe, "-o", "elsewhere", "-f", "arcview", "--nodata", "0.5", "--mask", "-b", "3"});
+    EXPECT_EQ(options.outputDir, "elsewhere");
+    EXPECT_EQ(options.format, gridexport::Format::arcView);
+    EXPECT_EQ(options.noData, 0.5);
+    EXPECT_TRUE(options.mask);
+    EXPECT_EQ(options.jobs, 3U);
+    // The source's own key stands over both.
+    EXPECT_EQ(gridexport::JobOf(options).sources.front().band, 1);
+}
+
+TEST_F(RecipeTest, AFaultIsNamedByTheFileTheLineAndTheKey) {
+    const std::string head = "like = \"tpl.tif\"\noutput_dir = \"stack\"\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"unknown top-level key", head + "colour = 3\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: colour: unknown key"},
+        {"unknown key of a source", head + "[[source]]\npath = \"dem.tif\"\nbands = 2\n",
+         "r.toml:5: bands: unknown key"},
+        {"a flag that is a string", head + "mask = \"yes\"\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: mask: must be true or false"},
+        {"a band that is a string", head + "[[source]]\npath = \"dem.tif\"\nband = \"4\"\n",
+         "r.toml:5: band: must be a whole number"},
+        {"band 0", head + "[[source]]\npath = \"dem.tif\"\nband = 0\n",
+         "r.toml:5: band: the band '0' is not a whole number from 1 to 65536"},
+        {"too many jobs", head + "jobs = 1000\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: jobs: the number of jobs '1000' is not a whole number from 1 to 256"},
+        {"an unknown resampling", head + "[[source]]\npath = \"dem.tif\"\nresampling = \"lanczos\"\n",
+         "r.toml:5: resampling: unknown resampling 'lanczos'"},
+        {"an unknown format", "format = \"csv\"\n" + head + "[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:1: format: unknown format 'csv'"},
+        {"a no-data value that is a string", head + "nodata = \"-9999\"\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: nodata: must be a number"},
+        {"a no-data value that is not finite", head + "nodata = nan\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: nodata: must be a finite number"},
+        {"a source without a path", head + "[[source]]\nname = \"dem\"\n", "r.toml:3: path: each [[source]] needs"},
+        {"a missing source", head + "[[source]]\npath = \"gone.tif\"\n",
+         "r.toml:4: path: no such file: " + dir / "data/gone.tif"},
+        {"the missing file of a subdataset", head + "[[source]]\npath = 'NETCDF:\"gone.nc\":tas'\n",
+         "r.toml:4: path: no such file: " + dir / "data/gone.nc"},
+        {"a missing template", "like = \"gone.tif\"\noutput_dir = \"s\"\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:1: like: no such file: " + dir / "data/gone.tif"},
+        {"a band and all bands", head + "[[source]]\npath = \"dem.tif\"\nband = 2\nall_bands = true\n",
+         "r.toml:4: band: band and all_bands cannot be combined"},
+        {"a name with a folder", head + "[[source]]\npath = \"dem.tif\"\nname = \"a/b\"\n",
+         "r.toml:5: name: 'a/b' is no file name"},
+        {"a hidden name", head + "[[source]]\npath = \"dem.tif\"\nname = \".dem\"\n",
+         "r.toml:5: name: '.dem' is no file name"},
+        {"two sources with one name",
+         head + "[[source]]\npath = \"dem.tif\"\n[[source]]\npath = \"soil.tif\"\nname = \"dem\"\n",
+         "r.toml:7: name: the output dem.asc is already that of the source at " + dir / "data/r.toml:4"},
+        {"two sources with one stem", head + "[[source]]\npath = \"dem.tif\"\n[[source]]\npath = \"./dem.tif\"\n",
+         "r.toml:6: path: the output dem.asc is already that of the source at " + dir / "data/r.toml:4"},
+        {"sources that are no tables", head + "source = [1, 2]\n", "r.toml:3: source: must be tables"},
+        {"no source", head, "r.toml:1: source: the recipe names no source"},
+        {"no TOML", head + "[[source]\npath = \"dem.tif\"\n", "r.toml:3: "},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_THAT(UsageOf({"--recipe", Recipe(each.text)}), HasSubstr(each.expected));
+    }
+}
+
+TEST_F(RecipeTest, WhatCannotStandBesideARecipe) {
+    const std::string recipe = Recipe("like = \"tpl.tif\"\n[[source]]\npath = \"dem.tif\"\n");
+    EXPECT_THAT(UsageOf({"--recipe", recipe}), HasSubstr("writes a stack: name its folder with output_dir or -o"));
+    EXPECT_THAT(UsageOf({"--recipe", recipe, "-o", "s", "x.tif"}), HasSubstr("give no SOURCE beside it"));
+    EXPECT_THAT(UsageOf({"--recipe", dir / "none.toml"}), HasSubstr("cannot be read: no such file"));
+    EXPECT_THAT(UsageOf({"--check-stack", "s", "--recipe", recipe}), HasSubstr("--check-stack DIR takes no"));
+    const std::string without = Recipe("output_dir = \"s\"\n[[source]]\npath = \"dem.tif\"\n");
+    EXPECT_THAT(UsageOf({"--recipe", without}), HasSubstr("name the template with --like"));
+}
+
+// --categorical names a source however the path is spelled: the same file.
+TEST_F(RecipeTest, TheSameSourceIsTheSameFile) {
+    std::filesystem::create_symlink(dir / "data/soil.tif", dir / "link.tif");
+    for (const std::string& spelled :
+         {dir / "data/./soil.tif", dir / "data/../data/soil.tif", dir / "link.tif", dir / "data/soil.tif"}) {
+        SCOPED_TRACE(spelled);
+        const gridexport::ExportJob job =
+            gridexport::JobOf(ParseOptions({"--like", dir / "data/tpl.tif", "--categorical", spelled, "-o", "s",
+                                            dir / "data/dem.tif", dir / "data/soil.tif"}));
+        ASSERT_EQ(job.sources.size(), 2U);
+        EXPECT_FALSE(job.sources[0].categorical);
+        EXPECT_TRUE(job.sources[1].categorical);
+    }
+    EXPECT_THAT(UsageOf({"--like", dir / "data/tpl.tif", "--categorical", dir / "data/dem.tif", "-o", "s",
+                         dir / "data/soil.tif"}),
+                HasSubstr("names no SOURCE"));
+}
+
+}  // namespace
