@@ -117,8 +117,9 @@ TEST_P(StackDialectTest, MixedSourcesComeOutOnOneGridWithGdalsCells) {
         EXPECT_GT(noData, 0U) << "the source covers part of the template only";
         EXPECT_LT(noData, ours.cells.size());
     }
-    EXPECT_THAT(Names(dir / "stack"), ElementsAre("elevation.asc", "elevation.prj", "landcover.asc", "landcover.prj",
-                                                  "rainfall.asc", "rainfall.prj", "soil_depth.asc", "soil_depth.prj"));
+    EXPECT_THAT(Names(dir / "stack"),
+                ElementsAre(".gridexport-recipe.toml", "elevation.asc", "elevation.prj", "landcover.asc",
+                            "landcover.prj", "rainfall.asc", "rainfall.prj", "soil_depth.asc", "soil_depth.prj"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, StackDialectTest, bothDialects,
@@ -169,7 +170,9 @@ TEST_F(StackTest, ConcurrentExportsWriteTheBytesOfOneByOneRuns) {
             RunGridExport({"--like", dir / "template.tif", dir / (name + ".tif"), dir / ("single/" + name + ".asc")});
         ASSERT_EQ(single.ending, Exited(0)) << single.errors;
     }
-    EXPECT_EQ(Names(dir / "parallel"), Names(dir / "single"));
+    std::set<std::string> grids = Names(dir / "parallel");
+    EXPECT_EQ(grids.erase(".gridexport-recipe.toml"), 1U);
+    EXPECT_EQ(grids, Names(dir / "single"));
     for (const std::string& name : Names(dir / "single")) {
         EXPECT_EQ(fakes::ReadFile(dir / ("parallel/" + name)), fakes::ReadFile(dir / ("single/" + name))) << name;
     }
@@ -201,7 +204,9 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
     EXPECT_THAT(lines, Contains("warning source-refused " + dir / "notes.tif" + ": not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "unplaced.tif" + ": ")));
     EXPECT_EQ(lines.back(), "end failed 1 4 of 6 sources written");
-    EXPECT_EQ(Names(dir / "stack").size(), 8U);
+    // The grids of the four sources written and the recipe of the run.
+    EXPECT_EQ(Names(dir / "stack").size(), 9U);
+    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.toml"));
 }
 
 TEST_F(StackTest, TheProgressLinesOfAStack) {

@@ -43,6 +43,14 @@ protected:
         return options;
     }
 
+    // The files a written export keeps: `grids`, and on the road of a stack the recipe that its folder keeps.
+    std::set<std::string> Written(std::set<std::string> grids) const {
+        if (GetParam().road == Road::stack) {
+            grids.insert(".gridexport-recipe.toml");
+        }
+        return grids;
+    }
+
     // A source whose band from row 1024 on lies past the end of the file; the template takes its grid, so that
     // a warp reads the damaged rows too.
     std::string CutShortSource(const std::string& name) const {
@@ -68,7 +76,7 @@ TEST_P(EveryRoad, AReadOnlySourceExportsAndStaysAsItWas) {
     const ProgramRun run = RunGridExport(Arguments(source, "locked", {"-q"}));
 
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"locked.asc", "locked.prj"}));
+    EXPECT_EQ(Names(out.path()), Written({"locked.asc", "locked.prj"}));
     EXPECT_EQ(fakes::ReadFile(source), before);
 }
 
@@ -126,7 +134,7 @@ TEST_P(EveryRoad, AStaleProjectionFileGoesWithTheNewGridWithoutASystem) {
 
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.errors.find("removed " + out / "plain.prj"), std::string::npos) << run.errors;
-    EXPECT_EQ(Names(out.path()), std::set<std::string>{"plain.asc"});
+    EXPECT_EQ(Names(out.path()), Written({"plain.asc"}));
 }
 
 // A source without a system, read with the one the user states: exported (and placed on the template's grid) in
@@ -145,7 +153,7 @@ TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
     const ProgramRun refused = RunGridExport(Arguments(source, "other", {"-q", "-s", "EPSG:999999"}));
     EXPECT_EQ(refused.status, 1) << refused.errors;
     EXPECT_NE(refused.errors.find("EPSG:999999"), std::string::npos) << refused.errors;
-    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"nosystem.asc", "nosystem.prj"}));
+    EXPECT_EQ(Names(out.path()), Written({"nosystem.asc", "nosystem.prj"}));
 }
 
 // A volume too small for the grid: refused by the estimate, or failing as the volume fills; either way nothing
