@@ -152,6 +152,13 @@ std::vector<SourceEntry> EntriesOf(const ExportJob& job) {
         for (std::size_t i = 0; i < planned.size(); ++i) {
             entries.push_back({job.sources[i], planned[i].grid});
         }
+        // Several bands of one file named apart (a recipe's sources) are told apart by their bands.
+        for (SourceEntry& entry : entries) {
+            entry.oneOfItsBands =
+                entry.source.band != 0 && std::count_if(entries.begin(), entries.end(), [&](const SourceEntry& other) {
+                                              return SameSource(other.source.path, entry.source.path);
+                                          }) > 1;
+        }
         return entries;
     }
     if (job.templatePath) {
