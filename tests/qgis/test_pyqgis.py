@@ -497,7 +497,9 @@ class StackTest(Folder):
                 qgis_harness.run_gridexport(
                     options + ['--like', template, '-o', reference] + sources)
                 names = sorted(os.listdir(reference))
-                self.assertEqual(len(names), 2 * len(sources))
+                # The grids and projection files, and the recipe that the stack's folder keeps.
+                self.assertEqual(len(names), 2 * len(sources) + 1)
+                self.assertIn('.gridexport-recipe.toml', names)
                 self.assertEqual(sorted(os.listdir(ours)), names)
                 grids = [os.path.join(ours, name) for name in names if name.endswith('.asc')]
                 self.assertEqual(sorted(results['OUTPUTS']), grids)
@@ -524,7 +526,8 @@ class StackTest(Folder):
         self.assertIn('kept: ' + os.path.join(output, 'landcover_byte.asc'), str(raised.exception))
         # gridexport's reason for the refusal reaches the log as a warning that names the source.
         self.assertTrue([text for text in feedback.warnings if refused in text])
-        self.assertEqual(sorted(os.listdir(output)), ['landcover_byte.asc', 'landcover_byte.prj'])
+        self.assertEqual(sorted(os.listdir(output)),
+                         ['.gridexport-recipe.toml', 'landcover_byte.asc', 'landcover_byte.prj'])
 
 
 class ValuesTest(Folder):
