@@ -258,6 +258,18 @@ TEST_F(RecipeTest, ANoDataValueLeavesAByteGridOfClassesNearest) {
     }
 }
 
+// Packed bytes read unpacked are real numbers of their own: bilinear, as any real grid.
+TEST_F(RecipeTest, PackedBytesReadUnpackedAreBlended) {
+    RasterRecipe packed = ByteClasses();
+    packed.scale = 0.5;
+    packed.offset = 10.0;
+    WriteRaster(dir / "packed_bytes.tif", packed);
+    const ProgramRun run =
+        RunGridExport({"--like", dir / "template.tif", "--unscale", "-o", dir / "stack", dir / "packed_bytes.tif"});
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_THAT(run.errors, HasSubstr("written (bilinear)"));
+}
+
 // --all-bands writes a source of one band under its own name.
 TEST_F(RecipeTest, AllBandsKeepsTheNameOfASourceOfOneBand) {
     const ProgramRun single = RunGridExport({"--all-bands", dir / "classes.tif", dir / "out.asc"});

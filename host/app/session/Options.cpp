@@ -269,8 +269,9 @@ Options:
       --like TEMPLATE   warp every source onto exactly the grid of the raster TEMPLATE (an .asc with its .prj,
                         a GeoTIFF, ...): its coordinate system, extent, cell size, rows and columns; the
                         template's cells that a source does not cover are no-data
-  -r, --resampling R    nearest, bilinear or cubic (default: nearest for byte and colour grids, bilinear
-                        for the others)
+  -r, --resampling R    nearest, bilinear or cubic (default: nearest for byte, palette and colour grids as
+                        the source stores them, whatever --nodata makes of them; bilinear for the others,
+                        packed values read with --unscale among them)
       --mask            the template's no-data cells are no-data in every output too (with --like)
       --categorical SOURCE
                         resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose codes

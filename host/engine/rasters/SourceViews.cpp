@@ -167,13 +167,17 @@ std::vector<int> BandsRead(GDALDatasetH file, const SourceSettings& settings) {
     return {1};
 }
 
-// How the file stores the bands that a view reads, before the view widens or unpacks them.
-std::optional<CellLayout> StoredLayout(GDALDatasetH file, const std::vector<int>& bands) {
+// What the file stores in the bands that a view reads, before a no-data value of the view widens them: packed
+// values read unpacked are real numbers of their own.
+std::optional<CellLayout> StoredLayout(GDALDatasetH file, const std::vector<int>& bands, bool unscale) {
     if (bands.size() != 1) {
         return ReadCellLayout(file);
     }
     GDALRasterBandH band = GDALGetRasterBand(file, bands.front());
     const GDALDataType type = GDALGetRasterDataType(band);
+    if (unscale && (GDALGetRasterScale(band, nullptr) != 1.0 || GDALGetRasterOffset(band, nullptr) != 0.0)) {
+        return CellLayout::real;
+    }
     if (GDALDataTypeIsComplex(type) != 0) {
         return CellLayout::complex;
     }
@@ -222,7 +226,7 @@ DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
     for (const int band : bands) {
         AddBand(copy.get(), file.get(), band, settings);
     }
-    if (const std::optional<CellLayout> stored = StoredLayout(file.get(), bands)) {
+    if (const std::optional<CellLayout> stored = StoredLayout(file.get(), bands, settings.unscale)) {
         GDALSetMetadataItem(copy.get(), fileLayoutItem, std::to_string(static_cast<int>(*stored)).c_str(), viewDomain);
     }
     GDALSetMetadataItem(copy.get(), fileDriverItem, GDALGetDriverShortName(GDALGetDatasetDriver(file.get())),

@@ -34,8 +34,8 @@ bool FileIsCompressed(GDALDatasetH dataset);
 // The system (WKT) stated for the file behind `dataset`; empty when it carries the file's own.
 std::string StatedSystemOf(GDALDatasetH dataset);
 
-// How the file behind a dataset that OpenSourceDataset opened stores the cells read, before a view widened or
-// unpacked them: the source's own kind.
+// How the file behind a dataset that OpenSourceDataset opened stores the cells read, before a view's no-data value
+// widened them (packed values read unpacked count as real numbers): the source's own kind.
 std::optional<CellLayout> FileLayoutOf(GDALDatasetH dataset);
 
 // The raster whose no-data cells are no-data cells of `dataset`; empty for none.

@@ -168,12 +168,12 @@ private:
 
 // Warps the raster at `source`, as the engine reads it (the band of its view, every band of a colour grid; only
 // those are read and warped), onto exactly the template's grid, with `resampling` or, when none is named, by the
-// source's own kind (as its file stores it, whatever its view's no-data value or unpacking makes of it): nearest
-// neighbour for byte, palette and colour grids and bilinear for the others. The template's cells that the source does
-// not cover are no-data: a declared no-data value carries over, a real-valued grid without one gets -9999, and byte and
-// colour grids without one get 0, which is what their export declares as no-data. Raises BaseException naming the
-// source when it cannot be placed on the grid: not a raster, no geotransform, a coordinate system on one side only,
-// palette indices or signed bytes with an interpolating resampling, signed bytes without a declared no-data value, or a
-// warp that GDAL cannot set up.
+// source's own kind (as its file stores it, whatever its view's no-data value makes of it; packed values read
+// unpacked are real numbers): nearest neighbour for byte, palette and colour grids and bilinear for the others. The
+// template's cells that the source does not cover are no-data: a declared no-data value carries over, a real-valued
+// grid without one gets -9999, and byte and colour grids without one get 0, which is what their export declares as
+// no-data. Raises BaseException naming the source when it cannot be placed on the grid: not a raster, no
+// geotransform, a coordinate system on one side only, palette indices or signed bytes with an interpolating
+// resampling, signed bytes without a declared no-data value, or a warp that GDAL cannot set up.
 std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const GridTemplate& grid,
                                              std::optional<Resampling> resampling);
