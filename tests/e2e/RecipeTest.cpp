@@ -94,6 +94,7 @@ protected:
     }
 
     // The stack of `sources` onto the template into `folder`, with `options`, as one run of its own.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the command line's order, options then sources
     ProgramRun Stack(const std::string& folder, const std::vector<std::string>& options,
                      const std::vector<std::string>& sources) {
         std::vector<std::string> arguments = options;

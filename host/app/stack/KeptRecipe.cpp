@@ -124,6 +124,7 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
     return text.str();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then what it keeps
 KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
     : m_final((std::filesystem::path(folder) / keptRecipeName).string()) {
     std::string pattern = (std::filesystem::path(folder) / ".gridexport-recipe.XXXXXXXX.toml").string();
