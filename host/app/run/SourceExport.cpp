@@ -9,6 +9,7 @@
 #include "NameCheck.h"
 #include "Platform.h"
 #include "ReprojectionNet.h"
+#include "SourceIdentity.h"
 #include "SourceLayer.h"
 #include "SystemString.h"
 #include "VLSystem.h"
@@ -194,10 +195,9 @@ private:
             }
         }
         const HiddenOutputs& outputs = m_source.m_outputs;
-        const std::u16string source = Utf8ToUtf16(entry.source.path);
-        if (Platform::CompareCulture(source, Utf8ToUtf16(entry.dest)) == 0 ||
-            Platform::IsSameFile(source, Utf8ToUtf16(outputs.Grid())) ||
-            Platform::IsSameFile(source, Utf8ToUtf16(outputs.Projection()))) {
+        const std::string& source = entry.source.path;
+        if (Platform::CompareCulture(Utf8ToUtf16(source), Utf8ToUtf16(entry.dest)) == 0 ||
+            SameSource(source, outputs.Grid()) || SameSource(source, outputs.Projection())) {
             m_source.Finish(SourceStatus::refused, "the output " + outputs.Grid() + " or " + outputs.Projection() +
                                                        " would overwrite the source");
             return false;
