@@ -194,6 +194,23 @@ TEST(ProgressModeTest, UsageErrorsComeAsTheEndLine) {
     }
 }
 
+// Standard input on /dev/null (as a service or a script may start the program) ends at once and says nothing:
+// the export and the check of a folder both run to their end.
+TEST(ProgressModeTest, DevNullOnStandardInputIsNoWordToStop) {
+    const fakes::TempDir dir;
+    WriteRaster(dir / "large.tif", LargeGrid(2048));
+
+    const ProgramRun exported = RunGridExport({"--porcelain", dir / "large.tif", dir / "large.asc"}, Input::none);
+    ASSERT_EQ(exported.ending, Exited(0)) << exported.errors;
+    ExpectWellFormed(ReadProgressLog(exported.output));
+
+    const ProgramRun checked = RunGridExport({"--porcelain", "--check-stack", dir.path().string()}, Input::none);
+    EXPECT_EQ(checked.ending, Exited(0)) << checked.output << checked.errors;
+    const ProgressLog log = ReadProgressLog(checked.output);
+    ASSERT_TRUE(log.end.has_value()) << checked.output;
+    EXPECT_EQ(log.end->status, "checked") << checked.output;
+}
+
 // A driving program cancels without signals: a line or the end of file on standard input.
 struct InputCancel {
     const char* name;
