@@ -77,6 +77,40 @@ TEST(ProgressLines, WritesTheEventsOfAStack) {
               "gridcheck different the headers describe different grids: b.asc: ...\n");
 }
 
+// Paths are quoted as git quotes them: only a path that holds a control character, a double quote or a
+// backslash, so that every other path reads as it is.
+TEST(ProgressLines, QuotesAPathOnlyWhenItHoldsAControlCharacterAQuoteOrABackslash) {
+    const struct {
+        std::string path;
+        std::string written;
+    } cases[] = {
+        {"/data/out dir/dem.asc", "/data/out dir/dem.asc"},
+        {"/data/\xC3\xA9t\xC3\xA9/dem.asc", "/data/\xC3\xA9t\xC3\xA9/dem.asc"},
+        {"\"quoted\"", "\"\\\"quoted\\\"\""},
+        {"/data/a\nb.asc", "\"/data/a\\nb.asc\""},
+        {"/data/a\tb\rc.asc", "\"/data/a\\tb\\rc.asc\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"bell\a back\b vt\v ff\f", "\"bell\\a back\\b vt\\v ff\\f\""},
+        {std::string("\x01\x1b\x7f\xC3\xA9", 5), "\"\\001\\033\\177\xC3\xA9\""},
+    };
+    for (const auto& [path, written] : cases) {
+        EXPECT_EQ(gridexport::QuotedPath(path), written) << path;
+    }
+    CaughtLines out;
+    {
+        ProgressLines lines(out.File(), nullptr);
+        lines.FileKept("/out/a\nb.asc");
+        lines.SourceFinished({1, "refused", "/in/a\nb.tif", "why"});
+        lines.GridFileChecked({1, "ok", {{"ncols", "2"}}, "/out/a\tb.asc"});
+    }
+    EXPECT_EQ(out.Text(),
+              "gridexport-progress 1\n"
+              "file \"/out/a\\nb.asc\"\n"
+              "source 1 refused \"/in/a\\nb.tif\"\n"
+              "reason 1 why\n"
+              "grid 1 ok ncols=2 \"/out/a\\tb.asc\"\n");
+}
+
 TEST(ProgressLines, WritesProgressWhenTheWholePercentChanges) {
     CaughtLines out;
     {

@@ -211,6 +211,30 @@ TEST(ProgressModeTest, DevNullOnStandardInputIsNoWordToStop) {
     EXPECT_EQ(log.end->status, "checked") << checked.output;
 }
 
+// A path with a line end, a tab or a quote in it comes quoted, so that each `file` line names a file that is there,
+// alone and in a stack.
+TEST(ProgressModeTest, PathsThatHoldControlCharactersAreQuotedAndReadBack) {
+    const fakes::TempDir dir;
+    const std::string source = dir / "a\nb.tif";
+    WriteRaster(source, SmallGrid());
+
+    const ProgramRun single = RunGridExport({"--porcelain", source, dir / "o\tut\"x.asc"}, Input::pipe);
+    ASSERT_EQ(single.ending, Exited(0)) << single.errors;
+    const ProgressLog log = ReadProgressLog(single.output);
+    ExpectWellFormed(log);
+    EXPECT_THAT(log.files, ElementsAre(dir / "o\tut\"x.asc", dir / "o\tut\"x.prj"));
+    EXPECT_THAT(single.output, HasSubstr("file \"" + dir / "o\\tut\\\"x.asc\"\n"));
+
+    const ProgramRun stack = RunGridExport({"--porcelain", "--like", source, "-o", dir / "st\n2", source}, Input::pipe);
+    ASSERT_EQ(stack.ending, Exited(0)) << stack.errors;
+    EXPECT_THAT(stack.output, HasSubstr("source 1 written \"" + dir / "a\\nb.tif\"\n"));
+    const ProgressLog stackLog = ReadProgressLog(stack.output);
+    EXPECT_THAT(stackLog.files, ElementsAre(dir / "st\n2/a\nb.asc", dir / "st\n2/a\nb.prj"));
+    for (const std::string& file : stackLog.files) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
+}
+
 // A driving program cancels without signals: a line or the end of file on standard input.
 struct InputCancel {
     const char* name;
