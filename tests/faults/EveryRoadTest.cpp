@@ -171,6 +171,45 @@ TEST_P(EveryRoad, AVolumeTooSmallKeepsNothing) {
     EXPECT_EQ(Names(out / "volume"), std::set<std::string>{});
 }
 
+// A netCDF variable and a GeoPackage table are no files of their own: read through a view (a band, a no-data
+// value, unpacked, every band, a stated system), the size of the export is still estimated from their container.
+TEST_P(EveryRoad, ASubdatasetOrATableTakesEveryViewOption) {
+    const std::string tiff = sources / "field.tif";
+    WriteGeoTiff(tiff, {});
+    const struct {
+        const char* driver;
+        const char* file;
+        const char* option;
+        std::string name;
+    } containers[] = {
+        {"netCDF", "field.nc", nullptr, "NETCDF:\"" + sources / "field.nc" + "\":Band1"},
+        {"GPKG", "field.gpkg", "RASTER_TABLE=u", "GPKG:" + sources / "field.gpkg" + ":u"},
+    };
+    for (const auto& container : containers) {
+        const GDALDatasetH source = GDALOpen(tiff.c_str(), GA_ReadOnly);
+        ASSERT_NE(source, nullptr);
+        char* options[] = {const_cast<char*>(container.option), nullptr};
+        const GDALDatasetH copy =
+            GDALCreateCopy(GDALGetDriverByName(container.driver), (sources / container.file).c_str(), source, FALSE,
+                           options, nullptr, nullptr);
+        ASSERT_NE(copy, nullptr) << container.driver;
+        GDALClose(copy);
+        GDALClose(source);
+        for (const std::vector<std::string>& option : std::vector<std::vector<std::string>>{
+                 {}, {"-b", "1"}, {"--nodata", "-1"}, {"--unscale"}, {"--all-bands"}, {"-s", "EPSG:32633"}}) {
+            SCOPED_TRACE(container.name + " " + ::testing::PrintToString(option));
+            std::filesystem::remove_all(out.path());
+            std::filesystem::create_directory(out.path());
+            std::vector<std::string> arguments{"-q"};
+            arguments.insert(arguments.end(), option.begin(), option.end());
+            const ProgramRun run = RunGridExport(Arguments(container.name, "field", arguments));
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.errors.find("cannot be read"), std::string::npos) << run.errors;
+            EXPECT_EQ(Names(out.path()).size(), 2U) << ::testing::PrintToString(Names(out.path()));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
                          ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
                                            RoadCase{"Stack", Road::stack}),
