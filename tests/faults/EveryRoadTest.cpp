@@ -148,6 +148,35 @@ TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
     EXPECT_EQ(Names(out.path()), (std::set<std::string>{"nosystem.asc", "nosystem.prj"}));
 }
 
+// A source without a system is refused once on standard error, with the remedy: as a warning when the display is
+// quiet, else in the stack's table; alone, by the outcome. Reprojected alone, it has nothing to reproject from.
+TEST_P(EveryRoad, ASourceWithoutASystemIsRefusedOnceWithTheRemedy) {
+    const std::string source = sources / "nosystem.tif";
+    WriteGeoTiff(source, {.srs = ""});
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        std::vector<std::string> options;
+        if (quiet) {
+            options.emplace_back("-q");
+        }
+        if (GetParam().road == Road::single) {
+            options.insert(options.end(), {"-t", "EPSG:4326"});
+        }
+        const ProgramRun run = RunGridExport(Arguments(source, "nosystem", options));
+
+        EXPECT_EQ(run.status, 1) << run.errors;
+        std::size_t named = 0;
+        for (std::size_t at = run.errors.find("has no coordinate system"); at != std::string::npos;
+             at = run.errors.find("has no coordinate system", at + 1)) {
+            ++named;
+        }
+        EXPECT_EQ(named, 1U) << run.errors;
+        EXPECT_NE(run.errors.find("state its system with -s, or source_crs in a recipe"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(Names(out.path()), std::set<std::string>{});
+    }
+}
+
 // A volume too small for the grid: refused by the estimate, or failing as the volume fills; either way nothing
 // is left on it.
 TEST_P(EveryRoad, AVolumeTooSmallKeepsNothing) {

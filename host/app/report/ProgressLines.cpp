@@ -16,14 +16,16 @@ std::string OneLine(std::string text) {
 }
 
 std::string QuotedPath(const std::string& path) {
-    const auto needsQuotes = [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '"' || c == '\\'; };
-    if (std::none_of(path.begin(), path.end(), needsQuotes)) {
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    const auto needsEscape = [&](unsigned char c) { return control(c) || c == '"' || c == '\\'; };
+    // A path that begins with a quote is quoted too, so that a reader can tell a quoted path by its first byte.
+    if (std::none_of(path.begin(), path.end(), control) && (path.empty() || path.front() != '"')) {
         return path;
     }
     std::string quoted = "\"";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (!needsQuotes(byte)) {
+        if (!needsEscape(byte)) {
             quoted += c;
             continue;
         }

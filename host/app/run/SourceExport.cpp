@@ -26,6 +26,7 @@ constexpr const char* checkText = "Checking the source and the free space...";
 // Percent of a source: the check is quick; a warp onto a template runs within the export, which reads its cells.
 constexpr double checkWeight = 1.0;
 constexpr double reprojectWeight = 40.0;
+constexpr const char* noSystemRemedy = "state its system with -s, or source_crs in a recipe";
 
 // The engine's compatibility code of the source's system with `target` (0: reproject; 1: the same system; 2 or 4
 // alone: no transformation), as the exporter's driver asks for it; nothing when the source has no system.
@@ -157,8 +158,13 @@ public:
         }
         m_layer = std::make_unique<SourceLayer>(path);
         if (m_settings.target != nullptr && !CanReproject(*m_settings.target, path)) {
+            const std::string target = m_settings.target->description;
             m_source.Finish(SourceStatus::refused,
-                            "the grid cannot be reprojected to the target system " + m_settings.target->description);
+                            Compatibility(*m_settings.target, path)
+                                ? "the grid cannot be reprojected to the target system " + target
+                                : "the grid has no coordinate system, so it cannot be reprojected to the target "
+                                  "system " +
+                                      target + "; " + noSystemRemedy);
             return;
         }
         if (m_settings.grid == nullptr && !SizeFits()) {
