@@ -177,6 +177,42 @@ TEST_P(EveryRoad, ASourceWithoutASystemIsRefusedOnceWithTheRemedy) {
     }
 }
 
+// The warnings of how a source was read reach every road, each once: a colour image blended to grey, and a system
+// stated over the one the file states itself (naming the file's), but not over a file without one or with that one.
+TEST_P(EveryRoad, AGreyBlendAndAReplacedSystemWarnOnce) {
+    const auto count = [](const std::string& text, const std::string& phrase) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    const std::string colour = sources / "colour.tif";
+    WriteGeoTiff(colour, {.type = GDT_Byte, .bands = 3, .photometric = "RGB"});
+    const ProgramRun grey = RunGridExport(Arguments(colour, "colour", {"-q"}));
+    EXPECT_EQ(grey.status, 0) << grey.errors;
+    EXPECT_EQ(count(grey.errors, "gridexport: warning: "), 1U) << grey.errors;
+    EXPECT_EQ(count(grey.errors, "blended into one grey value"), 1U) << grey.errors;
+
+    const ProgramRun band = RunGridExport(Arguments(colour, "band", {"-q", "-b", "2"}));
+    EXPECT_EQ(band.status, 0) << band.errors;
+    EXPECT_EQ(count(band.errors, "gridexport: warning: "), 0U) << band.errors;
+
+    const std::string utm = sources / "utm.tif";
+    WriteGeoTiff(utm, {});
+    const ProgramRun replaced = RunGridExport(Arguments(utm, "utm", {"-q", "-s", "EPSG:32632"}));
+    EXPECT_EQ(replaced.status, 0) << replaced.errors;
+    EXPECT_EQ(count(replaced.errors,
+                    "its own coordinate system, WGS 84 / UTM zone 33N (EPSG:32633), which the "
+                    "stated one replaced"),
+              1U)
+        << replaced.errors;
+
+    const ProgramRun own = RunGridExport(Arguments(utm, "own", {"-q", "-s", "EPSG:32633"}));
+    EXPECT_EQ(own.status, 0) << own.errors;
+    EXPECT_EQ(count(own.errors, "gridexport: warning: "), 0U) << own.errors;
+}
+
 // A volume too small for the grid: refused by the estimate, or failing as the volume fills; either way nothing
 // is left on it.
 TEST_P(EveryRoad, AVolumeTooSmallKeepsNothing) {
@@ -243,6 +279,29 @@ INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
                          ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
                                            RoadCase{"Stack", Road::stack}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A system stated over a whole stack warns once for each source whose file states another, naming each file's.
+TEST(StackStatedSystem, EachSourceWithASystemOfItsOwnWarnsOnce) {
+    const fakes::TempDir sources;
+    const fakes::TempDir out;
+    WriteGeoTiff(sources / "template.tif", {.width = 64, .height = 48, .srs = "EPSG:32632"});
+    WriteGeoTiff(sources / "a.tif", {});
+    WriteGeoTiff(sources / "b.tif", {.srs = "EPSG:32634"});
+    WriteGeoTiff(sources / "plain.tif", {.srs = ""});
+    WriteGeoTiff(sources / "same.tif", {.srs = "EPSG:32632"});
+    const ProgramRun run =
+        RunGridExport({"-q", "-s", "EPSG:32632", "--like", sources / "template.tif", "-o", out / "stack",
+                       sources / "a.tif", sources / "b.tif", sources / "plain.tif", sources / "same.tif"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    for (const char* named : {"a.tif: the source states its own coordinate system, WGS 84 / UTM zone 33N",
+                              "b.tif: the source states its own coordinate system, WGS 84 / UTM zone 34N"}) {
+        const std::size_t at = run.errors.find(named);
+        EXPECT_NE(at, std::string::npos) << named << "\n" << run.errors;
+        EXPECT_EQ(run.errors.find(named, at + 1), std::string::npos) << named << "\n" << run.errors;
+    }
+    EXPECT_EQ(run.errors.find("plain.tif: the source states"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("same.tif: the source states"), std::string::npos) << run.errors;
+}
 
 // Two names that are not UTF-8 would read as one; neither is written, and the stack says so.
 TEST(StackNames, TwoNamesThatAreNotUtf8AreBothRefused) {

@@ -312,7 +312,7 @@ private:
         } else {
             outputs.BeginWriteBack();
             const std::vector<ExportWarning> read =
-                WarningsAbout(m_source.m_entry.source, m_settings.format, outputs.HiddenGrid(),
+                WarningsAbout(m_source.m_entry.source, m_view.system, m_settings.format, outputs.HiddenGrid(),
                               outputs.ProjectionWritten(), m_warped != nullptr, observations);
             m_source.m_warnings = std::move(m_warnings);
             m_source.m_warnings.insert(m_source.m_warnings.end(), read.begin(), read.end());
