@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,6 +273,34 @@ TEST_P(EveryRoad, ASubdatasetOrATableTakesEveryViewOption) {
             EXPECT_EQ(run.errors.find("cannot be read"), std::string::npos) << run.errors;
             EXPECT_EQ(Names(out.path()).size(), 2U) << ::testing::PrintToString(Names(out.path()));
         }
+    }
+}
+
+// The refusal names what the grid needs and what the volume has free, in plain units: by the program's check of a
+// plain source, and by the module's own test of a compressed one, whose file the check finds small.
+TEST_P(EveryRoad, TheFreeSpaceRefusalNamesTheNeedAndTheFreeSpace) {
+    const TmpfsMount volume(out / "volume", 512 << 10);
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << volume.Why();
+    }
+    const std::regex figures(R"(\(needs [0-9.]+ (kB|MB), [0-9.]+ kB free\))");
+    for (const char* compression : {"NONE", "DEFLATE"}) {
+        SCOPED_TRACE(compression);
+        const GeoTiffSpec spec{
+            .width = 300, .height = 300, .compression = compression, .cell = [](int, int) { return 5.5; }};
+        const std::string source = sources / (std::string("grid_") + compression + ".tif");
+        WriteGeoTiff(source, spec);
+        WriteGeoTiff(templatePath, spec);
+        std::vector<std::string> arguments = Arguments(source, "volume/grid", {"-q"});
+        if (GetParam().road == Road::stack) {
+            arguments[arguments.size() - 2] = out / "volume";
+        }
+
+        const ProgramRun run = RunGridExport(arguments);
+
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_TRUE(std::regex_search(run.errors, figures)) << run.errors;
+        EXPECT_EQ(Names(out / "volume"), std::set<std::string>{});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Platform.h"
 #include "ReprojectionNet.h"
 #include "SourceLayer.h"
+#include "SpaceFigures.h"
 #include "SystemString.h"
 #include "VLSystem.h"
 
@@ -256,7 +257,7 @@ private:
             return true;
         }
         const std::string figures =
-            "estimated " + std::to_string(bytes) + " bytes, " + std::to_string(freeSpace) + " bytes free";
+            SpaceFigures(bytes, freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt);
         m_source.Finish(SourceStatus::refused,
                         m_settings.checkOnly ? "the export does not fit (" + figures + ")"
                                              : m_settings.session->Text(u"not_enough_space") + " (" + figures + ")",
@@ -323,8 +324,14 @@ private:
     // The failure's own words, or, when they say nothing of the cause, what is wrong with the destination.
     void Explain(const std::exception_ptr& failure, std::optional<std::uint64_t> leastFree) {
         const HiddenOutputs& outputs = m_source.m_outputs;
-        const std::string own =
+        std::string own =
             failure ? outputs.AsFinal(DescribeFailure(failure, m_settings.verbose)) : std::string("the export failed");
+        // The module's own test of the free space, against its estimate of the grid it was to write.
+        if (VLGridLayer* grid = m_layer->Grid(); IsShortOfSpace(failure) && grid != nullptr) {
+            own += " (" +
+                   SpaceFigures(GridFileBytes(grid->GetWidth(0), grid->GetHeight(0)), FreeBytesFor(outputs.Grid())) +
+                   ")";
+        }
         const std::optional<std::string> problem =
             SaysNothingOfItsCause(failure) ? DestinationProblem(outputs.Grid(), leastFree) : std::nullopt;
         if (!problem) {
