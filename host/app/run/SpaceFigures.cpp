@@ -3,7 +3,7 @@
 #include "HostExceptions.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 namespace gridexport {
@@ -22,9 +22,10 @@ std::string InUnit(std::uint64_t bytes, int unit, int decimals) {
     for (int i = 0; i < unit; ++i) {
         value /= 1000.0;
     }
+    // With a '.', whatever the locale.
     std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "%.*f %s", decimals, value, names.at(static_cast<std::size_t>(unit)));
-    return text.data();
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    return std::string(text.data(), end.ptr) + " " + names.at(static_cast<std::size_t>(unit));
 }
 
 int UnitOf(std::uint64_t bytes) {
