@@ -1,6 +1,7 @@
 #include "ReplacedSystem.h"
 
 #include "GdalEngine.h"
+#include "HostExceptions.h"
 #include "SourceViews.h"
 #include "SystemName.h"
 #include "TargetDescriptions.h"
@@ -18,7 +19,13 @@ std::string ReplacedSystemName(const std::string& path, const std::string& state
     if (own == nullptr) {
         return {};
     }
-    const TargetSystem parsed = ParseTargetSystem(stated);
+    TargetSystem parsed;
+    try {
+        parsed = ParseTargetSystem(stated);
+    } catch (const BaseException&) {
+        // The run refused such a text before it began; a warning never fails an export.
+        return {};
+    }
     const OGRSpatialReference* replacement = TargetSrs(parsed.coorSys.get(), parsed.projection.get());
     const char* const sameness[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
                                     "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
