@@ -2,10 +2,15 @@
 // overall progress across the stages.
 #include "ProgressLines.h"
 #include "Stages.h"
+#include "TempDir.h"
+#include "TerminalDisplay.h"
+#include "WarningList.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +82,41 @@ TEST(ProgressLines, WritesTheEventsOfAStack) {
               "gridcheck different the headers describe different grids: b.asc: ...\n");
 }
 
+// Paths are quoted as git quotes them, only when they hold a control character or begin with a double quote (which
+// marks a quoted path), so that every other path reads as it is.
+TEST(ProgressLines, QuotesAPathOnlyWhenItHoldsAControlCharacterOrBeginsWithAQuote) {
+    const struct {
+        std::string path;
+        std::string written;
+    } cases[] = {
+        {"/data/out dir/dem.asc", "/data/out dir/dem.asc"},
+        {"/data/\xC3\xA9t\xC3\xA9/dem.asc", "/data/\xC3\xA9t\xC3\xA9/dem.asc"},
+        {"\"quoted\"", "\"\\\"quoted\\\"\""},
+        {"/data/a\nb.asc", "\"/data/a\\nb.asc\""},
+        {"/data/a\tb\rc.asc", "\"/data/a\\tb\\rc.asc\""},
+        {"a\\b \"c\".asc", "a\\b \"c\".asc"},
+        {"a\\b\n\"c\".asc", "\"a\\\\b\\n\\\"c\\\".asc\""},
+        {"bell\a back\b vt\v ff\f", "\"bell\\a back\\b vt\\v ff\\f\""},
+        {std::string("\x01\x1b\x7f\xC3\xA9", 5), "\"\\001\\033\\177\xC3\xA9\""},
+    };
+    for (const auto& [path, written] : cases) {
+        EXPECT_EQ(gridexport::QuotedPath(path), written) << path;
+    }
+    CaughtLines out;
+    {
+        ProgressLines lines(out.File(), nullptr);
+        lines.FileKept("/out/a\nb.asc");
+        lines.SourceFinished({1, "refused", "/in/a\nb.tif", "why"});
+        lines.GridFileChecked({1, "ok", {{"ncols", "2"}}, "/out/a\tb.asc"});
+    }
+    EXPECT_EQ(out.Text(),
+              "gridexport-progress 1\n"
+              "file \"/out/a\\nb.asc\"\n"
+              "source 1 refused \"/in/a\\nb.tif\"\n"
+              "reason 1 why\n"
+              "grid 1 ok ncols=2 \"/out/a\\tb.asc\"\n");
+}
+
 TEST(ProgressLines, WritesProgressWhenTheWholePercentChanges) {
     CaughtLines out;
     {
@@ -120,6 +160,78 @@ public:
 
     std::vector<std::string> events;
 };
+
+// What the display writes on standard error, caught in a file for the length of the scope.
+class CaughtErrors {
+public:
+    CaughtErrors() : m_saved(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    CaughtErrors(const CaughtErrors&) = delete;
+    CaughtErrors& operator=(const CaughtErrors&) = delete;
+    ~CaughtErrors() { Restore(); }
+    std::string Text() {
+        Restore();
+        return fakes::ReadFile(m_path);
+    }
+
+private:
+    void Restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    fakes::TempDir m_dir;
+    const std::string m_path = m_dir / "errors.txt";
+    int m_saved;
+};
+
+// A refused source of a stack is named once: by the table a display shows, by the warning where no table comes
+// (a quiet display, or a run of many grids without a table, whose held warnings precede the outcome).
+TEST(TerminalDisplay, NamesARefusedSourceOnce) {
+    const struct {
+        const char* name;
+        bool quiet;
+        bool table;
+        std::string shown;
+    } cases[] = {
+        {"with the table", false, true,
+         "gridexport: warning: b.tif: its bands differ\ngridexport: the stack:\nb.tif  refused: no system\n"
+         "gridexport: 1 of 2 sources written\n"},
+        {"quiet", true, true,
+         "gridexport: warning: b.tif: no system\ngridexport: warning: b.tif: its bands differ\n"
+         "gridexport: 1 of 2 sources written\n"},
+        {"without a table", false, false,
+         "gridexport: warning: b.tif: its bands differ\ngridexport: warning: b.tif: no system\n"
+         "gridexport: 1 of 2 sources written\n"},
+    };
+    for (const auto& c : cases) {
+        CaughtErrors errors;
+        {
+            gridexport::TerminalDisplay display({c.quiet, false, stdout});
+            display.Warning("source-refused", "b.tif: no system");
+            display.Warning("bands", "b.tif: its bands differ");
+            if (c.table) {
+                display.StackSummary("b.tif  refused: no system");
+            }
+            display.End(gridexport::Failed("1 of 2 sources written"));
+        }
+        EXPECT_EQ(errors.Text(), c.shown) << c.name;
+    }
+}
+
+TEST(WarningList, RefusalsAndFailuresAreTheOnesTheStackTableNames) {
+    EXPECT_TRUE(gridexport::InStackTable("source-refused"));
+    EXPECT_TRUE(gridexport::InStackTable("source-failed"));
+    EXPECT_FALSE(gridexport::InStackTable("precision"));
+    EXPECT_FALSE(gridexport::InStackTable("unknown"));
+}
 
 TEST(StageTracker, ScalesEachStageToItsShareAndNeverGoesBack) {
     Recorder recorder;

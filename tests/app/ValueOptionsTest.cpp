@@ -69,7 +69,7 @@ TEST(ValueOptions, UsageErrors) {
 
 TEST(ValueOptions, TheHelpNamesEachOption) {
     for (const char* option : {"-b, --band N", "--all-bands", "--nodata V", "--mask", "--categorical SOURCE",
-                               "--unscale", "bands, packed, no-coverage"}) {
+                               "--unscale", "\n  bands ", "\n  packed ", "\n  no-coverage "}) {
         EXPECT_THAT(gridexport::HelpText(), HasSubstr(option));
     }
 }
@@ -102,7 +102,8 @@ TEST(BandChoice, TellsWhatTheChoiceOfABandMeans) {
         {"BandNamed", six, 6, false, false, "", {}, ""},
         {"BandBeyond", six, 7, false, false, "the source has 6 bands: there is no band 7", {}, ""},
         {"BandOfAOneBandSource", packed, 2, true, false, "the source has 1 band: there is no band 2", {}, ""},
-        {"ColourImage", colour, 0, false, false, "", {}, ""},
+        {"ColourImage", colour, 0, false, false, "", {"colour-grey"}, "red, green and blue were blended into one grey"},
+        {"ABandOfAColourImage", colour, 2, false, false, "", {}, ""},
         {"Packed", packed, 0, false, false, "", {"packed"}, "band 1 holds packed values (scale 0.01, offset 273.15)"},
         {"PackedUnpacked", packed, 1, true, false, "", {}, ""},
         {"AnOffsetAlone",

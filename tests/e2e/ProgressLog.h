@@ -37,4 +37,8 @@ struct ProgressLog {
 
 ProgressLog ReadProgressLog(const std::string& output);
 
+// The path of a PATH field: as it is, or unquoted when it is written as a double-quoted C string; nothing when the
+// quotes are not closed or hold an escape that is none.
+std::optional<std::string> UnquotedPath(const std::string& field);
+
 }  // namespace e2e

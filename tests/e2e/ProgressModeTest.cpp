@@ -194,6 +194,47 @@ TEST(ProgressModeTest, UsageErrorsComeAsTheEndLine) {
     }
 }
 
+// Standard input on /dev/null (as a service or a script may start the program) ends at once and says nothing:
+// the export and the check of a folder both run to their end.
+TEST(ProgressModeTest, DevNullOnStandardInputIsNoWordToStop) {
+    const fakes::TempDir dir;
+    WriteRaster(dir / "large.tif", LargeGrid(2048));
+
+    const ProgramRun exported = RunGridExport({"--porcelain", dir / "large.tif", dir / "large.asc"}, Input::none);
+    ASSERT_EQ(exported.ending, Exited(0)) << exported.errors;
+    ExpectWellFormed(ReadProgressLog(exported.output));
+
+    const ProgramRun checked = RunGridExport({"--porcelain", "--check-stack", dir.path().string()}, Input::none);
+    EXPECT_EQ(checked.ending, Exited(0)) << checked.output << checked.errors;
+    const ProgressLog log = ReadProgressLog(checked.output);
+    ASSERT_TRUE(log.end.has_value()) << checked.output;
+    EXPECT_EQ(log.end->status, "checked") << checked.output;
+}
+
+// A path with a line end, a tab or a quote in it comes quoted, so that each `file` line names a file that is there,
+// alone and in a stack.
+TEST(ProgressModeTest, PathsThatHoldControlCharactersAreQuotedAndReadBack) {
+    const fakes::TempDir dir;
+    const std::string source = dir / "a\nb.tif";
+    WriteRaster(source, SmallGrid());
+
+    const ProgramRun single = RunGridExport({"--porcelain", source, dir / "o\tut\"x.asc"}, Input::pipe);
+    ASSERT_EQ(single.ending, Exited(0)) << single.errors;
+    const ProgressLog log = ReadProgressLog(single.output);
+    ExpectWellFormed(log);
+    EXPECT_THAT(log.files, ElementsAre(dir / "o\tut\"x.asc", dir / "o\tut\"x.prj"));
+    EXPECT_THAT(single.output, HasSubstr("file \"" + dir / "o\\tut\\\"x.asc\"\n"));
+
+    const ProgramRun stack = RunGridExport({"--porcelain", "--like", source, "-o", dir / "st\n2", source}, Input::pipe);
+    ASSERT_EQ(stack.ending, Exited(0)) << stack.errors;
+    EXPECT_THAT(stack.output, HasSubstr("source 1 written \"" + dir / "a\\nb.tif\"\n"));
+    const ProgressLog stackLog = ReadProgressLog(stack.output);
+    EXPECT_THAT(stackLog.files, ElementsAre(dir / "st\n2/a\nb.asc", dir / "st\n2/a\nb.prj"));
+    for (const std::string& file : stackLog.files) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
+}
+
 // A driving program cancels without signals: a line or the end of file on standard input.
 struct InputCancel {
     const char* name;

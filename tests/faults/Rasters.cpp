@@ -35,11 +35,14 @@ void WriteGeoTiff(const std::string& path, const GeoTiffSpec& spec) {
     GDALAllRegister();
     CPLStringList options;
     options.SetNameValue("COMPRESS", spec.compression);
+    if (spec.photometric != nullptr) {
+        options.SetNameValue("PHOTOMETRIC", spec.photometric);
+    }
     if (spec.stripRows > 0) {
         options.SetNameValue("BLOCKYSIZE", std::to_string(spec.stripRows).c_str());
     }
-    const Dataset dataset(
-        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), spec.width, spec.height, 1, spec.type, options.List()));
+    const Dataset dataset(GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), spec.width, spec.height, spec.bands,
+                                     spec.type, options.List()));
     if (!dataset) {
         throw std::runtime_error("GDAL cannot create " + path);
     }
@@ -54,19 +57,21 @@ void WriteGeoTiff(const std::string& path, const GeoTiffSpec& spec) {
             throw std::runtime_error("GDAL cannot set the system " + spec.srs);
         }
     }
-    GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
-    if (spec.noData && GDALSetRasterNoDataValue(band, *spec.noData) != CE_None) {
-        throw std::runtime_error("GDAL cannot set the no-data value of " + path);
-    }
-    // Row by row, so that a large source never sits in memory whole.
-    std::vector<double> row(static_cast<std::size_t>(spec.width));
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            row[static_cast<std::size_t>(x)] = spec.cell(x, y);
+    for (int number = 1; number <= spec.bands; ++number) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset.get(), number);
+        if (spec.noData && GDALSetRasterNoDataValue(band, *spec.noData) != CE_None) {
+            throw std::runtime_error("GDAL cannot set the no-data value of " + path);
         }
-        if (GDALRasterIO(band, GF_Write, 0, y, spec.width, 1, row.data(), spec.width, 1, GDT_Float64, 0, 0) !=
-            CE_None) {
-            throw std::runtime_error("GDAL cannot write the cells of " + path);
+        // Row by row, so that a large source never sits in memory whole.
+        std::vector<double> row(static_cast<std::size_t>(spec.width));
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                row[static_cast<std::size_t>(x)] = spec.cell(x, y);
+            }
+            if (GDALRasterIO(band, GF_Write, 0, y, spec.width, 1, row.data(), spec.width, 1, GDT_Float64, 0, 0) !=
+                CE_None) {
+                throw std::runtime_error("GDAL cannot write the cells of " + path);
+            }
         }
     }
 }

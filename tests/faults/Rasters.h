@@ -23,6 +23,10 @@ struct GeoTiffSpec {
     std::optional<double> noData{};
     // The cell at (column, row), row 0 north.
     std::function<double(int, int)> cell = [](int column, int row) { return 100.0 * row + column; };
+    // Every band holds the same cells.
+    int bands = 1;
+    // The TIFF's photometric interpretation (RGB: a colour image); null for GDAL's choice.
+    const char* photometric = nullptr;
 };
 
 // Writes the GeoTIFF with its georeferencing ahead of the cells, so that a file cut short keeps its header;

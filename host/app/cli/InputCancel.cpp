@@ -1,6 +1,7 @@
 #include "InputCancel.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -8,12 +9,25 @@
 
 namespace gridexport {
 
-InputCancel::InputCancel(int descriptor, CancelRequest& cancel)
-    : m_descriptor(descriptor), m_cancel(cancel), m_thread([this] { Watch(); }) {}
+bool EndOfInputCancels(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || ::isatty(descriptor) == 1;
+}
+
+InputCancel::InputCancel(int descriptor, CancelRequest& cancel) : m_descriptor(descriptor), m_cancel(cancel) {
+    if (EndOfInputCancels(descriptor)) {
+        m_thread = std::thread([this] { Watch(); });
+    }
+}
 
 InputCancel::~InputCancel() {
-    m_stop.Signal();
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_stop.Signal();
+        m_thread.join();
+    }
 }
 
 void InputCancel::Watch() {

@@ -1,5 +1,6 @@
 #include "ProgressLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,56 @@ std::string OneLine(std::string text) {
         }
     }
     return text;
+}
+
+std::string QuotedPath(const std::string& path) {
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    const auto needsEscape = [&](unsigned char c) { return control(c) || c == '"' || c == '\\'; };
+    // A path that begins with a quote is quoted too, so that a reader can tell a quoted path by its first byte.
+    if (std::none_of(path.begin(), path.end(), control) && (path.empty() || path.front() != '"')) {
+        return path;
+    }
+    std::string quoted = "\"";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!needsEscape(byte)) {
+            quoted += c;
+            continue;
+        }
+        quoted += '\\';
+        switch (byte) {
+            case '\a':
+                quoted += 'a';
+                break;
+            case '\b':
+                quoted += 'b';
+                break;
+            case '\t':
+                quoted += 't';
+                break;
+            case '\n':
+                quoted += 'n';
+                break;
+            case '\v':
+                quoted += 'v';
+                break;
+            case '\f':
+                quoted += 'f';
+                break;
+            case '\r':
+                quoted += 'r';
+                break;
+            case '"':
+            case '\\':
+                quoted += c;
+                break;
+            default:
+                quoted += static_cast<char>('0' + (byte >> 6));
+                quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+                quoted += static_cast<char>('0' + (byte & 7));
+        }
+    }
+    return quoted + '"';
 }
 
 ProgressLines::ProgressLines(std::FILE* out, std::function<void()> readerGone)
@@ -45,12 +96,12 @@ void ProgressLines::Warning(const std::string& id, const std::string& text) {
 
 void ProgressLines::Checked(const CheckReport& /*report*/) {}
 
-void ProgressLines::FileKept(const std::string& path) { Write("file " + OneLine(path)); }
+void ProgressLines::FileKept(const std::string& path) { Write("file " + QuotedPath(path)); }
 
 void ProgressLines::Note(const std::string& /*text*/) {}
 
 void ProgressLines::SourceFinished(const SourceReport& report) {
-    Write("source " + std::to_string(report.number) + " " + report.status + " " + OneLine(report.source));
+    Write("source " + std::to_string(report.number) + " " + report.status + " " + QuotedPath(report.source));
     if (!report.reason.empty()) {
         Write("reason " + std::to_string(report.number) + " " + OneLine(report.reason));
     }
@@ -65,7 +116,7 @@ void ProgressLines::GridFileChecked(const GridFileReport& report) {
     for (const auto& [key, value] : report.fields) {
         line += key + "=" + value + " ";
     }
-    Write(line + OneLine(report.path));
+    Write(line + QuotedPath(report.path));
 }
 
 void ProgressLines::End(const Outcome& outcome) {

@@ -100,6 +100,9 @@ public:
     // workers), the headers' grid lines were compared.
     virtual void SourceFinished(const SourceReport& /*report*/) {}
     virtual void GridChecked(bool /*oneGrid*/, const std::string& /*text*/) {}
+    // The table of a stack's sources and what became of each, refusals and failures with their reasons, once all
+    // ended: for a person, as a program reads the source lines.
+    virtual void StackSummary(const std::string& /*table*/) {}
     // A grid that --check-stack read; a person reads the warnings about it instead.
     virtual void GridFileChecked(const GridFileReport& /*report*/) {}
     // The last call.

@@ -52,6 +52,11 @@ void ReporterPair::GridChecked(bool oneGrid, const std::string& text) {
     m_second->GridChecked(oneGrid, text);
 }
 
+void ReporterPair::StackSummary(const std::string& table) {
+    m_first->StackSummary(table);
+    m_second->StackSummary(table);
+}
+
 void ReporterPair::GridFileChecked(const GridFileReport& report) {
     m_first->GridFileChecked(report);
     m_second->GridFileChecked(report);

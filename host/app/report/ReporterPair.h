@@ -20,6 +20,7 @@ public:
     void Note(const std::string& text) override;
     void SourceFinished(const SourceReport& report) override;
     void GridChecked(bool oneGrid, const std::string& text) override;
+    void StackSummary(const std::string& table) override;
     void GridFileChecked(const GridFileReport& report) override;
     void End(const Outcome& outcome) override;
 

@@ -1,5 +1,7 @@
 #include "TerminalDisplay.h"
 
+#include "WarningList.h"
+
 #include <cmath>
 
 namespace gridexport {
@@ -51,8 +53,13 @@ void TerminalDisplay::Progress(double percent) {
     m_barShown = true;
 }
 
-void TerminalDisplay::Warning(const std::string& /*id*/, const std::string& text) {
+void TerminalDisplay::Warning(const std::string& id, const std::string& text) {
     const std::lock_guard guard(m_lock);
+    // A quiet display shows no table: there the warning is the one place that names the source.
+    if (!m_settings.quiet && InStackTable(id)) {
+        m_held.push_back(text);
+        return;
+    }
     Line("gridexport: warning: " + text);
 }
 
@@ -80,8 +87,20 @@ void TerminalDisplay::Note(const std::string& text) {
     }
 }
 
+void TerminalDisplay::StackSummary(const std::string& table) {
+    const std::lock_guard guard(m_lock);
+    if (!m_settings.quiet) {
+        Line("gridexport: the stack:\n" + table);
+        m_held.clear();
+    }
+}
+
 void TerminalDisplay::End(const Outcome& outcome) {
     const std::lock_guard guard(m_lock);
+    for (const std::string& text : m_held) {
+        Line("gridexport: warning: " + text);
+    }
+    m_held.clear();
     switch (outcome.status) {
         case Status::exported:
         case Status::checked:

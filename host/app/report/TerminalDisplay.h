@@ -31,6 +31,7 @@ public:
     void Checked(const CheckReport& report) override;
     void FileKept(const std::string& path) override;
     void Note(const std::string& text) override;
+    void StackSummary(const std::string& table) override;
     void End(const Outcome& outcome) override;
 
 private:
@@ -43,6 +44,9 @@ private:
     std::string m_stage;
     int m_barPercent = -1;
     bool m_barShown = false;
+    // Warnings that a stack's table also names (see InStackTable), held until the table shows them; those that no
+    // table showed come before the outcome.
+    std::vector<std::string> m_held;
 };
 
 }  // namespace gridexport

@@ -31,6 +31,11 @@ BandVerdict JudgeBandChoice(const SourceBands& bands, int band, bool unscale, bo
             "(-b N exports one of its bands)";
         return verdict;
     }
+    if (band == 0 && bands.colourImage) {
+        verdict.warnings.push_back({"colour-grey",
+                                    "the source is a colour image: its red, green and blue were blended "
+                                    "into one grey value a cell (-b N exports one of its bands)"});
+    }
     if (band == 0 && bands.count > 1 && !bands.colourImage) {
         verdict.warnings.push_back({"bands", "the source has " + Bands(bands.count) +
                                                  ": band 1 was exported (-b N exports band N, --all-bands every "

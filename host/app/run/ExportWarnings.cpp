@@ -2,6 +2,7 @@
 
 #include "GdalEngine.h"
 #include "PrecisionWarnings.h"
+#include "ReplacedSystem.h"
 
 #include <fstream>
 #include <optional>
@@ -24,9 +25,15 @@ std::string HeaderOf(const std::string& grid) {
     return header;
 }
 
-std::vector<ExportWarning> WarningsAbout(const std::string& source, Format format, const std::string& grid,
-                                         bool projectionWritten, bool warped, const ReadObservations& observations) {
+std::vector<ExportWarning> WarningsAbout(const std::string& source, const std::string& statedSystem, Format format,
+                                         const std::string& grid, bool projectionWritten, bool warped,
+                                         const ReadObservations& observations) {
     std::vector<ExportWarning> warnings;
+    if (const std::string own = ReplacedSystemName(source, statedSystem); !own.empty()) {
+        warnings.push_back({"stated-system", "the source states its own coordinate system, " + own +
+                                                 ", which the stated one replaced (-s, or source_crs in a recipe): "
+                                                 "the grid was read as if it lay in the stated one"});
+    }
     if (const std::optional<std::string> narrowed = NarrowingWarning(observations)) {
         warnings.push_back({"precision", *narrowed});
     }

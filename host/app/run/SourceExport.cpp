@@ -11,6 +11,7 @@
 #include "ReprojectionNet.h"
 #include "SourceIdentity.h"
 #include "SourceLayer.h"
+#include "SpaceFigures.h"
 #include "SystemString.h"
 #include "VLSystem.h"
 
@@ -27,6 +28,7 @@ constexpr const char* checkText = "Checking the source and the free space...";
 // Percent of a source: the check is quick; a warp onto a template runs within the export, which reads its cells.
 constexpr double checkWeight = 1.0;
 constexpr double reprojectWeight = 40.0;
+constexpr const char* noSystemRemedy = "state its system with -s, or source_crs in a recipe";
 
 // The engine's compatibility code of the source's system with `target` (0: reproject; 1: the same system; 2 or 4
 // alone: no transformation), as the exporter's driver asks for it; nothing when the source has no system.
@@ -145,8 +147,13 @@ public:
         }
         m_layer = std::make_unique<SourceLayer>(path);
         if (m_settings.target != nullptr && !CanReproject(*m_settings.target, path)) {
+            const std::string target = m_settings.target->description;
             m_source.Finish(SourceStatus::refused,
-                            "the grid cannot be reprojected to the target system " + m_settings.target->description);
+                            Compatibility(*m_settings.target, path)
+                                ? "the grid cannot be reprojected to the target system " + target
+                                : "the grid has no coordinate system, so it cannot be reprojected to the target "
+                                  "system " +
+                                      target + "; " + noSystemRemedy);
             return;
         }
         if (m_settings.grid == nullptr && !SizeFits()) {
@@ -237,7 +244,7 @@ private:
             return true;
         }
         const std::string figures =
-            "estimated " + std::to_string(bytes) + " bytes, " + std::to_string(freeSpace) + " bytes free";
+            SpaceFigures(bytes, freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt);
         m_source.Finish(SourceStatus::refused,
                         m_settings.checkOnly ? "the export does not fit (" + figures + ")"
                                              : m_settings.session->Text(u"not_enough_space") + " (" + figures + ")",
@@ -293,8 +300,8 @@ private:
         } else {
             outputs.BeginWriteBack();
             const std::vector<ExportWarning> read =
-                WarningsAbout(m_own.path, m_settings.format, outputs.HiddenGrid(), outputs.ProjectionWritten(),
-                              m_warped != nullptr, observations);
+                WarningsAbout(m_own.path, m_own.system, m_settings.format, outputs.HiddenGrid(),
+                              outputs.ProjectionWritten(), m_warped != nullptr, observations);
             m_source.m_warnings = std::move(m_warnings);
             m_source.m_warnings.insert(m_source.m_warnings.end(), read.begin(), read.end());
             m_source.m_status = SourceStatus::written;
@@ -304,8 +311,14 @@ private:
     // The failure's own words, or, when they say nothing of the cause, what is wrong with the destination.
     void Explain(const std::exception_ptr& failure, std::optional<std::uint64_t> leastFree) {
         const HiddenOutputs& outputs = m_source.m_outputs;
-        const std::string own =
+        std::string own =
             failure ? outputs.AsFinal(DescribeFailure(failure, m_settings.verbose)) : std::string("the export failed");
+        // The module's own test of the free space, against its estimate of the grid it was to write.
+        if (VLGridLayer* grid = m_layer->Grid(); IsShortOfSpace(failure) && grid != nullptr) {
+            own += " (" +
+                   SpaceFigures(GridFileBytes(grid->GetWidth(0), grid->GetHeight(0)), FreeBytesFor(outputs.Grid())) +
+                   ")";
+        }
         const std::optional<std::string> problem =
             SaysNothingOfItsCause(failure) ? DestinationProblem(outputs.Grid(), leastFree) : std::nullopt;
         if (!problem) {

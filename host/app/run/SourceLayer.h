@@ -21,6 +21,8 @@ public:
     ~SourceLayer();
 
     VLSystem::SpatialDataEnum Type() const { return m_type; }
+    // The grid layer; null for a layer that is no grid.
+    VLGridLayer* Grid() const { return dynamic_cast<VLGridLayer*>(m_layer); }
     // The host's layer list that the exporter's operations take.
     std::intptr_t List() { return reinterpret_cast<std::intptr_t>(&m_list); }
 

@@ -2,6 +2,7 @@
 
 #include "Recipe.h"
 #include "SourceIdentity.h"
+#include "WarningList.h"
 
 #include <algorithm>
 #include <charconv>
@@ -306,8 +307,7 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   stage N COUNT ID TEXT     stage N of COUNT begins; ID is check, reproject, export (a stack: check, export,
                             gridcheck); TEXT as a person reads it
   progress P                overall percent, one decimal, never decreasing; when its whole percent changes
-  warning ID TEXT           a warning: precision, header-precision, no-prj, bands, packed, no-coverage (a
-                            stack: source-refused, source-failed)
+  warning ID TEXT           a warning; ID is one of those below
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different
@@ -316,9 +316,13 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   file PATH                 an output file kept: the .asc, then the .prj when one was written
   end STATUS CODE TEXT      the last line: STATUS exported, checked, failed, cancelled or usage; CODE the
                             exit status; TEXT the message (may be empty)
-The last field takes the rest of the line. Lines of another first word may come: a reader skips them.
-In this mode a line or the end of file on standard input cancels too: keep standard input open (a pipe).
-)";
+The last field takes the rest of the line; a PATH that holds a control character (or begins with a double
+quote) is a double-quoted C string ("a\nb.asc"), as git quotes paths. Lines of another first word may come:
+a reader skips them. In this mode a line or the end of file on standard input cancels too, when it is a pipe, a
+socket or a terminal: keep it open. /dev/null and a regular file never cancel.
+
+Warnings, each once, on standard error as "gridexport: warning: TEXT" (also with -q), and as "warning ID TEXT":
+)" + WarningHelp();
 }
 
 std::string VersionText() { return std::string("gridexport ") + GRIDEXPORT_VERSION; }

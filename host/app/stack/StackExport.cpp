@@ -433,7 +433,7 @@ Outcome Run::Stack() {
     if (headerPrecision) {
         m_reporter.Warning("header-precision", CountOf(headerPrecisionSources) + " of the stack: " + *headerPrecision);
     }
-    m_reporter.Note("the stack:\n" + StackTable(m_sources));
+    m_reporter.StackSummary(StackTable(m_sources));
     const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
     if (m_cancel.Requested()) {
         return CancelledOutcome();

@@ -2,6 +2,7 @@
 
 #include "GdalErrors.h"
 #include "HostExceptions.h"
+#include "SourceViews.h"
 #include "SystemCache.h"
 #include "VirtualRasters.h"
 
@@ -10,8 +11,23 @@
 #include <gdal.h>
 
 #include <memory>
+#include <optional>
 
 namespace kesto::engine {
+
+namespace {
+
+// The size of the first file GDAL names for `dataset`; nothing when it names none that can be read.
+std::optional<std::uint64_t> SizeOfFirstFile(GDALDatasetH dataset) {
+    const std::unique_ptr<char*, decltype(&CSLDestroy)> files(GDALGetFileList(dataset), &CSLDestroy);
+    VSIStatBufL status{};
+    if (files && files.get()[0] != nullptr && VSIStatL(files.get()[0], &status) == 0) {
+        return static_cast<std::uint64_t>(status.st_size);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::uint64_t GdalDataFile::GetLength() {
     if (VirtualRasterDescription(m_raster.NativePath())) {
@@ -28,10 +44,15 @@ std::uint64_t GdalDataFile::GetLength() {
         return static_cast<std::uint64_t>(status.st_size);
     }
     // A subdataset or a table (NETCDF:"f.nc":v, GPKG:f.gpkg:t) is no file of its own: its container is the file
-    // that holds its cells.
-    const std::unique_ptr<char*, decltype(&CSLDestroy)> files(GDALGetFileList(m_raster.Dataset()), &CSLDestroy);
-    if (files && files.get()[0] != nullptr && VSIStatL(files.get()[0], &status) == 0) {
-        return static_cast<std::uint64_t>(status.st_size);
+    // that holds its cells. Read through a view (a band, a stated system, ...), the dataset is a virtual raster
+    // that names no container: the file behind the view, opened as it is, does.
+    if (const std::optional<std::uint64_t> size = SizeOfFirstFile(m_raster.Dataset())) {
+        return *size;
+    }
+    if (const DatasetPtr file = OpenFileDataset(m_raster.NativePath())) {
+        if (const std::optional<std::uint64_t> size = SizeOfFirstFile(file.get())) {
+            return *size;
+        }
     }
     RaiseFailure("The size of " + Quoted(m_raster.NativePath()) + " cannot be read");
 }

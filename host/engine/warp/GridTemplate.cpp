@@ -3,6 +3,7 @@
 #include "GdalErrors.h"
 #include "GdalRaster.h"
 #include "HostExceptions.h"
+#include "SystemName.h"
 
 #include <cpl_string.h>
 
@@ -16,20 +17,6 @@ namespace {
 // Cells whose width and height differ by more than this share are not square to the export either (it resamples
 // them along x), so no output could describe the template's grid.
 constexpr double squareTolerance = 0.001;
-
-std::string DescribeSystem(const OGRSpatialReference* srs) {
-    if (srs == nullptr) {
-        return "no coordinate system";
-    }
-    const char* name = srs->GetName();
-    std::string description = name != nullptr ? name : "unnamed";
-    const char* authority = srs->GetAuthorityName(nullptr);
-    const char* code = srs->GetAuthorityCode(nullptr);
-    if (authority != nullptr && code != nullptr) {
-        description += std::string(" (") + authority + ":" + code + ")";
-    }
-    return description;
-}
 
 }  // namespace
 

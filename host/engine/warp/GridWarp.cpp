@@ -53,7 +53,7 @@ void CheckPlaceable(GDALDatasetH source, const std::string& path, CellLayout lay
     }
     if (!hasSystem && !grid.systemWkt.empty()) {
         RaiseFailure(what + " has no coordinate system: it cannot be placed on the template's grid (" +
-                     grid.systemDescription + ")");
+                     grid.systemDescription + "); state its system with -s, or source_crs in a recipe");
     }
     if (resampling != Resampling::nearest && layout == CellLayout::indexed) {
         RaiseFailure(what + " holds palette indices, which " + ResamplingName(resampling) +

@@ -1,0 +1,69 @@
+#include "WarningList.h"
+
+#include <algorithm>
+#include <array>
+
+namespace gridexport {
+
+namespace {
+
+constexpr std::array kinds{
+    WarningKind{"precision", "cells written as 32-bit floats changed: the count and the largest change"},
+    WarningKind{"header-precision",
+                "the ArcView header's six decimals move the grid by more than a thousandth of a cell"},
+    WarningKind{"no-prj",
+                "no .prj: the source's system is one that no ESRI projection file can state (--check-stack: a grid "
+                "without its .prj)"},
+    WarningKind{"bands", "band 1 of a source of several bands was exported (no -b or --all-bands)"},
+    WarningKind{"packed", "packed values were written as stored (no --unscale)"},
+    WarningKind{"colour-grey", "a colour image's red, green and blue were blended into one grey value a cell"},
+    WarningKind{"stated-system", "-s replaced a coordinate system that the source states itself (named)"},
+    WarningKind{"no-coverage", "the source covers no cell of the template: every cell written is no-data"},
+    WarningKind{"source-refused", "a source of a stack was not exported: PATH: why", true},
+    WarningKind{"source-failed", "the export of a source of a stack failed: PATH: why", true},
+    WarningKind{"grid-lines", "the headers of a stack (or --check-stack's grids) do not describe one grid"},
+    WarningKind{"not-a-grid", "--check-stack: a .asc whose header is no grid's"},
+    WarningKind{"header-form", "--check-stack: a header that some readers misread"},
+    WarningKind{"other-prj", "--check-stack: a .prj that states another system than the others'"},
+};
+
+// As the rest of the help: the meaning from this column, lines of at most `width` characters.
+constexpr std::size_t idColumn = 20;
+constexpr std::size_t width = 115;
+
+}  // namespace
+
+std::span<const WarningKind> WarningKinds() { return kinds; }
+
+bool InStackTable(const std::string& id) {
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [&](const WarningKind& kind) { return kind.inStackTable && id == kind.id; });
+}
+
+std::string WarningHelp() {
+    std::string help;
+    for (const WarningKind& kind : kinds) {
+        std::string line = std::string("  ") + kind.id;
+        line.resize(std::max(idColumn, line.size() + 1), ' ');
+        const std::string meaning = kind.meaning;
+        std::size_t start = line.size();
+        for (std::size_t at = 0; at < meaning.size();) {
+            std::size_t end = meaning.find(' ', at);
+            end = end == std::string::npos ? meaning.size() : end;
+            const std::string word = meaning.substr(at, end - at);
+            if (line.size() > start && line.size() + 1 + word.size() > width) {
+                help += line + "\n";
+                line.assign(idColumn, ' ');
+                start = idColumn;
+            } else if (line.size() > start) {
+                line += ' ';
+            }
+            line += word;
+            at = end + 1;
+        }
+        help += line + "\n";
+    }
+    return help;
+}
+
+}  // namespace gridexport
