@@ -77,6 +77,31 @@ def stack_command(program, sources, template, folder, dialect, resampling=0, cul
     return command + ['-o', folder, '--'] + exported
 
 
+def recipe_command(program, recipe, folder, dialect=0, resampling=0, culture=None, source_crs=None, values=None,
+                   mask=False, template=None):
+    """A recipe's stack: gridexport --porcelain --recipe FILE [-f arcgis] [--culture NAME] [-s CRS]
+    [--like TEMPLATE] [-r R] [VALUES] [--mask] -o DIR.
+
+    The recipe names the sources and the run's settings; each setting given here overrides the recipe's, so
+    only those that differ from the algorithm's defaults are given (the ArcView header is the default, the
+    ArcGIS one a choice), and the output folder, where QGIS wants the grids.
+    """
+    command = [program, '--porcelain', '--recipe', recipe]
+    if dialect == ARCGIS:
+        command += ['--format', DIALECTS[dialect]]
+    if culture:
+        command += ['--culture', culture]
+    command += _source_crs(source_crs)
+    if template:
+        command += ['--like', template]
+    if RESAMPLINGS[resampling]:
+        command += ['-r', RESAMPLINGS[resampling]]
+    command += (values or Values()).arguments()
+    if mask:
+        command.append('--mask')
+    return command + ['-o', folder]
+
+
 def check_stack_command(program, folder):
     """gridexport --porcelain --check-stack DIR."""
     return [program, '--porcelain', '--check-stack', folder]

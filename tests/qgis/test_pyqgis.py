@@ -6,6 +6,7 @@ CultureTest, SourceCrsTest, OutputTest, SettingTest, StackTest, ValuesTest, Stac
 none for all.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -128,6 +129,12 @@ class RecordingFeedback(QgsProcessingFeedback):
         super().reportError(text, fatal)
 
 
+def assert_one_cancel_text(test, message):
+    """A cancel's message says so once, in gridexport's words ("Cancelled; no output file was kept")."""
+    test.assertTrue(message.startswith('Cancelled; '), message)
+    test.assertEqual(message.lower().count('cancel'), 1, message)
+
+
 class Folder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -171,7 +178,7 @@ class CancelTest(Folder):
                     self.run_algorithm(
                         dict(parameters, INPUT=self.grid, OUTPUT=os.path.join(output, 'big.asc')),
                         feedback)
-                self.assertIn('Cancelled', str(raised.exception))
+                assert_one_cancel_text(self, str(raised.exception))
                 self.assertTrue(feedback.isCanceled())
                 self.assertGreaterEqual(len(feedback.texts), stage)
                 self.assertLess(max(feedback.percents), 100.0)
@@ -189,9 +196,28 @@ class CancelTest(Folder):
             processing.run('gridexport:exportasciistack', {
                 'INPUTS': sources, 'TEMPLATE': self.grid, 'OUTPUT_FOLDER': output},
                 feedback=feedback)
-        self.assertIn('Cancelled', str(raised.exception))
+        assert_one_cancel_text(self, str(raised.exception))
         self.assertLess(max(feedback.percents), 100.0)
         self.assertEqual(os.listdir(output), [])
+
+    def test_a_cancel_is_said_once_in_gridexports_words(self):
+        from gridexport_processing.feedback_run import _Report
+        from gridexport_processing.child_run import Outcome
+        from gridexport_processing.progress_lines import End
+
+        # the text of gridexport's last line, what QGIS says
+        cases = [
+            ('cancelled; no output file was kept', 'Cancelled; no output file was kept'),
+            ('cancelled; no file of the stack was kept', 'Cancelled; no file of the stack was kept'),
+            ('', 'Cancelled; no output file was kept'),
+        ]
+        for text, said in cases:
+            with self.subTest(text):
+                report = _Report(QgsProcessingFeedback())
+                report.on_event(End('cancelled', 130, text))
+                with self.assertRaises(QgsProcessingException) as raised:
+                    report.files_or_raise(Outcome(130, True, False))
+                self.assertEqual(str(raised.exception), said)
 
 
 class ProgressTest(Folder):
@@ -328,6 +354,51 @@ class CultureTest(Folder):
         self.assertEqual(options, [FROM_ENVIRONMENT] + sorted(set(listed.split())))
         self.assertIn('de_DE.utf8', options)
 
+    def test_a_culture_is_taken_in_either_spelling(self):
+        from gridexport_processing.cultures import FROM_ENVIRONMENT, listed_culture
+
+        # the choice given, the installed culture it names in the list's spelling (None: no installed one)
+        cases = [
+            ('de_DE.utf8', 'de_DE.utf8'),
+            ('de_DE.UTF-8', 'de_DE.utf8'),
+            ('de_DE.UTF8', 'de_DE.utf8'),
+            ('de_DE.utf-8', 'de_DE.utf8'),
+            (FROM_ENVIRONMENT, FROM_ENVIRONMENT),
+            ('de_DE', None),
+            ('de_AT.UTF-8', None),
+            ('xx_YY.UTF-8', None),
+            ('', None),
+            (None, None),
+        ]
+        for choice, listed in cases:
+            with self.subTest(choice):
+                self.assertEqual(listed_culture(choice), listed)
+
+    def test_both_spellings_give_the_header_of_the_culture(self):
+        # The geographic grid's cell size has decimals: a comma in the header shows the culture's use.
+        geographic = os.path.join(os.path.dirname(self.source), 'dem_geographic.tif')
+        reference = self.subfolder('reference')
+        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', geographic,
+                                     os.path.join(reference, 'dem_geographic.asc')])
+        stack_reference = self.subfolder('stack reference')
+        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', '--nodata', '-1.5', '--like',
+                                     self.source, '-o', stack_reference, geographic])
+        for spelling in ('de_DE.utf8', 'de_DE.UTF-8'):
+            with self.subTest(spelling):
+                single = self.subfolder('single ' + spelling)
+                self.run_algorithm({'INPUT': geographic, 'DIALECT': 1, 'CULTURE': spelling,
+                                    'OUTPUT': os.path.join(single, 'dem_geographic.asc')}, RecordingFeedback())
+                names = assert_same_folders(self, single, reference)
+                self.assertRegex(qgis_harness.read_bytes(os.path.join(single, names[0]))[:300],
+                                 rb'cellsize +0,[0-9]')
+                stack = self.subfolder('stack ' + spelling)
+                processing.run('gridexport:exportasciistack', {
+                    'INPUTS': [geographic], 'TEMPLATE': self.source, 'NODATA': -1.5, 'DIALECT': 1,
+                    'CULTURE': spelling, 'OUTPUT_FOLDER': stack}, feedback=RecordingFeedback())
+                names = assert_same_folders(self, stack, stack_reference)
+                self.assertRegex(qgis_harness.read_bytes(os.path.join(stack, names[0]))[:300],
+                                 rb'NODATA_value +-1,5')
+
     def test_a_culture_counts_for_the_arcgis_header_only(self):
         # name, DIALECT, CULTURE, the header's cell size line, or None for a refusal by QGIS's check
         cases = [
@@ -336,6 +407,7 @@ class CultureTest(Folder):
             ('arcview ignores a culture that is not installed', 0, 'xx_YY.utf8',
              b'cellsize      30.000000\r\n'),
             ('arcgis refuses a culture that is not installed', 1, 'xx_YY.utf8', None),
+            ('arcgis refuses one in the other spelling too', 1, 'xx_YY.UTF-8', None),
         ]
         for name, dialect, culture, header in cases:
             with self.subTest(name):
@@ -655,6 +727,160 @@ class StackOptionsTest(Folder):
             processing.run('gridexport:exportasciistack', {
                 'INPUTS': [layer], 'SOURCE_CRS': 'EPSG:32634', 'TEMPLATE': self.template,
                 'OUTPUT_FOLDER': self.subfolder('other system')}, feedback=RecordingFeedback())
+
+
+class LayerNameTest(Folder):
+    """Every grid loaded into the project is named after its file."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.source = os.path.join(cls.samples, 'dem_utm.tif')
+        cls.packed = make_bands(os.path.join(cls.folder, 'packed.tif'))
+
+    def loaded_names(self, algorithm_id, parameters):
+        """The names of the layers that QGIS adds to a project at the end of the run."""
+        from processing.gui.Postprocessing import handleAlgorithmResults
+
+        project = QgsProject()
+        context = QgsProcessingContext()
+        context.setProject(project)
+        if 'OUTPUT' in parameters:
+            parameters = dict(parameters, OUTPUT=QgsProcessingOutputLayerDefinition(parameters['OUTPUT'], project))
+        algorithm = QgsApplication.processingRegistry().createAlgorithmById(algorithm_id)
+        results, ok = algorithm.run(parameters, context, RecordingFeedback())
+        self.assertTrue(ok)
+        self.assertTrue(handleAlgorithmResults(algorithm, context, RecordingFeedback(), False, parameters))
+        return sorted(layer.name() for layer in project.mapLayers().values())
+
+    def test_loaded_layers_are_named_after_their_files(self):
+        # name, the algorithm, its parameters besides the output's, the output file or folder's name, the names
+        cases = [
+            ('one grid', ALGORITHM, {'INPUT': self.source}, 'dem.asc', ['dem']),
+            ('a name with dots', ALGORITHM, {'INPUT': self.source}, 'dem.v2.asc', ['dem.v2']),
+            ('an extension gridexport replaces', ALGORITHM, {'INPUT': self.source}, 'grid.txt', ['grid']),
+            ('every band', ALGORITHM, {'INPUT': self.packed, 'ALL_BANDS': True}, 'bands.asc',
+             ['bands_b1', 'bands_b2', 'bands_b3']),
+            ('a stack', 'gridexport:exportasciistack',
+             {'INPUTS': [self.source, os.path.join(self.samples, 'landcover_byte.tif')], 'TEMPLATE': self.source},
+             'stack', ['dem_utm', 'landcover_byte']),
+        ]
+        for name, algorithm, parameters, output, names in cases:
+            with self.subTest(name):
+                path = os.path.join(self.subfolder(name), output)
+                key = 'OUTPUT_FOLDER' if algorithm.endswith('stack') else 'OUTPUT'
+                self.assertEqual(self.loaded_names(algorithm, dict(parameters, **{key: path})), names)
+
+
+def restore_environment(name, value):
+    if value is None:
+        os.environ.pop(name, None)
+    else:
+        os.environ[name] = value
+
+
+FAKE_GRIDEXPORT = """#!/usr/bin/python3
+# Stands for gridexport: keeps its arguments, says that it wrote the files FAKE_FILES names in its folder.
+import json, os, sys
+with open(os.environ['FAKE_ARGUMENTS'], 'w') as kept:
+    json.dump(sys.argv[1:], kept)
+folder = sys.argv[sys.argv.index('-o') + 1]
+print('gridexport-progress 1')
+for name in os.environ['FAKE_FILES'].split():
+    print('file ' + os.path.join(folder, name))
+print('end exported 0 written')
+"""
+
+
+class RecipeTest(Folder):
+    """The stack from a recipe: the command line that the algorithm gives gridexport, and what it refuses."""
+
+    ALGORITHM = 'gridexport:exportasciistack'
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.template = os.path.join(cls.samples, 'dem_geographic.tif')
+        cls.recipe = os.path.join(cls.folder, 'stack.toml')
+        with open(cls.recipe, 'w', encoding='utf-8') as stream:
+            stream.write('like = "samples/dem_utm.tif"\n\n[[source]]\npath = "samples/landcover_byte.tif"\n')
+        cls.fake = os.path.join(cls.folder, 'fake-gridexport')
+        with open(cls.fake, 'w', encoding='utf-8') as stream:
+            stream.write(FAKE_GRIDEXPORT)
+        os.chmod(cls.fake, 0o755)
+
+    def setUp(self):
+        self.arguments = os.path.join(self.folder, 'arguments.json')
+        settings = {'GRIDEXPORT': self.fake, 'FAKE_ARGUMENTS': self.arguments,
+                    'FAKE_FILES': 'landcover_byte.asc landcover_byte.prj dem.asc'}
+        for name, value in settings.items():
+            self.addCleanup(restore_environment, name, os.environ.get(name))
+            os.environ[name] = value
+        if os.path.exists(self.arguments):
+            os.remove(self.arguments)
+
+    def given_arguments(self):
+        with open(self.arguments, encoding='utf-8') as stream:
+            return json.load(stream)
+
+    def test_the_recipe_and_the_settings_that_override_it_reach_gridexport(self):
+        # name, the parameters besides RECIPE and OUTPUT_FOLDER, gridexport's arguments between the recipe's and -o
+        cases = [
+            ('the recipe alone', {}, []),
+            ('defaults leave the recipe\'s settings', {'DIALECT': 0, 'RESAMPLING': 0, 'MASK': False,
+                                                      'ALL_BANDS': False, 'UNSCALE': False}, []),
+            ('every setting', {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'SOURCE_CRS': 'EPSG:32633',
+                               'TEMPLATE': self.template, 'RESAMPLING': 1, 'BAND': 2, 'NODATA': -9999,
+                               'UNSCALE': True, 'MASK': True},
+             ['--format', 'arcgis', '--culture', 'de_DE.utf8', '--source-crs', 'EPSG:32633', '--like',
+              self.template, '-r', 'nearest', '--band', '2', '--nodata', '-9999', '--unscale', '--mask']),
+            ('every band', {'ALL_BANDS': True}, ['--all-bands']),
+            ('a culture for the recipe\'s ArcGIS header', {'CULTURE': 'de_DE.utf8'}, ['--culture', 'de_DE.utf8']),
+        ]
+        for name, parameters, overrides in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                project = QgsProject()
+                context = QgsProcessingContext()
+                context.setProject(project)
+                results = processing.run(self.ALGORITHM, dict(parameters, RECIPE=self.recipe, OUTPUT_FOLDER=folder),
+                                         context=context, feedback=RecordingFeedback())
+                self.assertEqual(self.given_arguments(),
+                                 ['--porcelain', '--recipe', self.recipe] + overrides + ['-o', folder])
+                grids = [os.path.join(folder, 'landcover_byte.asc'), os.path.join(folder, 'dem.asc')]
+                self.assertEqual(results['OUTPUTS'], grids)
+                self.assertEqual(sorted(context.layersToLoadOnCompletion()), sorted(grids))
+                self.assertEqual(context.layerToLoadOnCompletionDetails(grids[0]).name, 'landcover_byte')
+
+    def test_a_relative_recipe_reaches_gridexport_as_an_absolute_path(self):
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.folder)
+        folder = self.subfolder('relative')
+        processing.run(self.ALGORITHM, {'RECIPE': 'stack.toml', 'OUTPUT_FOLDER': folder},
+                       feedback=RecordingFeedback())
+        self.assertEqual(self.given_arguments()[:3], ['--porcelain', '--recipe', self.recipe])
+
+    def test_a_recipe_or_layers_and_a_template(self):
+        layer = os.path.join(self.samples, 'dem_utm.tif')
+        # name, the parameters besides OUTPUT_FOLDER, the refusal
+        cases = [
+            ('a recipe and layers', {'RECIPE': self.recipe, 'INPUTS': [layer]}, 'A recipe names its own sources'),
+            ('a recipe and class grids', {'RECIPE': self.recipe, 'CATEGORICAL': [layer]},
+             'A recipe names its own sources'),
+            ('neither', {'TEMPLATE': layer}, 'Give the input raster layers, or a recipe'),
+            ('layers without a template', {'INPUTS': [layer]}, 'Give the template layer'),
+            ('a culture that is not installed', {'RECIPE': self.recipe, 'CULTURE': 'xx_YY.UTF-8'}, 'CULTURE'),
+        ]
+        for name, parameters, refusal in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                with self.assertRaisesRegex(QgsProcessingException, refusal):
+                    processing.run(self.ALGORITHM, dict(parameters, OUTPUT_FOLDER=folder),
+                                   feedback=RecordingFeedback())
+                self.assertFalse(os.path.exists(self.arguments))
+                self.assertEqual(os.listdir(folder), [])
 
 
 class CheckTest(Folder):

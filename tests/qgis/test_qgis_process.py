@@ -26,6 +26,10 @@ EXPORTS = [
      {'DIALECT': 1, 'CULTURE': 'de_DE.utf8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
      b'cellsize      0,000'),
+    ('arcgis_comma_as_lang_spells_it',
+     {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.asc',
+     ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
+     b'cellsize      0,000'),
     ('nodata_unscaled', {'NODATA': -1.5, 'UNSCALE': True}, 'dem.asc', ['--nodata', '-1.5', '--unscale'],
      b'-1.500000\r\n'),
 ]
