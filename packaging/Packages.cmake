@@ -37,11 +37,11 @@ set(CPACK_DEBIAN_QGIS_PACKAGE_NAME qgis-plugin-gridexport)
 set(CPACK_DEBIAN_QGIS_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_QGIS_PACKAGE_DEPENDS "gridexport (= ${package_version}), python3-qgis")
 set(CPACK_DEBIAN_QGIS_PACKAGE_RECOMMENDS qgis)
-set(CPACK_DEBIAN_QGIS_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/qgis-plugin/conffiles)
 set(CPACK_COMPONENT_QGIS_DESCRIPTION "QGIS Processing provider for gridexport
- Adds two algorithms to the QGIS Processing Toolbox, in QGIS and in
- qgis_process, enabled for every user: Export raster to ESRI ASCII grid, and
- Export raster stack to ESRI ASCII grids on one grid. They run gridexport, so
+ Adds three algorithms to the QGIS Processing Toolbox, in QGIS and in
+ qgis_process, enabled for every user: Export raster to ESRI ASCII grid,
+ Export raster stack to ESRI ASCII grids on one grid (from layers or from a
+ recipe file), and Check a folder of ESRI ASCII grids. They run gridexport, so
  that the files are gridexport's own; its progress, cancel and messages reach
  QGIS.")
 

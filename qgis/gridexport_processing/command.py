@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The gridexport command lines of the algorithms, as argument lists."""
 
 DIALECTS = ('arcview', 'arcgis')

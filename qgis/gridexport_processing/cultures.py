@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The cultures offered for the ArcGIS header: those installed on the system, as `locale -a` lists them, each
 also taken in its other spellings (de_DE.UTF-8, as LANG and gridexport's help write it, for de_DE.utf8)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Processing algorithm "Export raster to ESRI ASCII grid": its parameters, its gridexport run."""
 
 from qgis.core import (

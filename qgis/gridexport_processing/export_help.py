@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The help text of "Export raster to ESRI ASCII grid", shown beside its dialog."""
 
 EXPORT_HELP = (

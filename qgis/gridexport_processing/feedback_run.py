@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A gridexport run shown through QGIS's feedback: stages, progress, warnings, its messages,
 its outcome."""
 

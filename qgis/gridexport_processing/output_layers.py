@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Keeps QGIS's layer loading pointed at the files that gridexport actually wrote, each under its file's name."""
 
 import os

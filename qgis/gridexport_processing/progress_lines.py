@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Reads gridexport's progress lines (its --porcelain output) into events.
 
 A line is one event: its first word names the kind, the last field of a line with a text or a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Processing algorithm "Export raster stack to ESRI ASCII grids on one grid": from layers, or from a recipe."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The help text of "Export raster stack to ESRI ASCII grids on one grid"."""
 
 STACK_HELP = (

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The plug-in's reader of gridexport's progress lines: the agreed form, and lines it must skip."""
 
 import sys

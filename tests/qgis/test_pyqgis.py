@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The algorithms inside a PyQGIS session: a cancel from QGIS's feedback, the progress it gets, the
 layers it refuses, the grid it hands back to QGIS, the stack export.
 

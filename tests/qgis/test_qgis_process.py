@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The algorithm under real QGIS, headless: qgis_process runs it on real GeoTIFFs.
 
 Its files must be gridexport's byte for byte; its failures must end qgis_process with a non-zero
