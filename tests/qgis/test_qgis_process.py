@@ -36,7 +36,9 @@ EXPORTS = [
 ]
 
 
-class QgisProcessTest(unittest.TestCase):
+class ProfileTest(unittest.TestCase):
+    """A folder with the samples and a QGIS profile with the plug-in, for the tests of the classes below."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='gridexport-qgis-process-')
@@ -52,6 +54,9 @@ class QgisProcessTest(unittest.TestCase):
         folder = os.path.join(self.folder, name)
         os.makedirs(folder)
         return folder
+
+
+class QgisProcessTest(ProfileTest):
 
     def test_files_are_gridexports_byte_for_byte(self):
         source = os.path.join(self.samples, 'dem_utm.tif')
@@ -115,6 +120,7 @@ class QgisProcessTest(unittest.TestCase):
                 self.assertEqual(process.returncode != 0, fails, process.stdout + process.stderr)
                 self.assertEqual(results, expected)
                 self.assertIn(said, process.stdout + process.stderr)
+
 
 if __name__ == '__main__':
     unittest.main()
