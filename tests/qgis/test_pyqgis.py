@@ -57,6 +57,23 @@ def make_bands(path):
     return path
 
 
+def gdal_sources(folder, source):
+    """name, a GDAL source of the raster source that is no file of its own: a file in an archive, a GeoPackage
+    table, a NetCDF variable, made in folder."""
+    zipped = os.path.join(folder, 'zipped.zip')
+    with zipfile.ZipFile(zipped, 'w') as archive:
+        archive.write(source, 'dem_utm.tif')
+    package = os.path.join(folder, 'tables.gpkg')
+    gdal.Translate(package, source, format='GPKG', creationOptions=['RASTER_TABLE=dem'])
+    netcdf = os.path.join(folder, 'variables.nc')
+    gdal.Translate(netcdf, source, format='netCDF')
+    return [
+        ('zip', '/vsizip/' + zipped + '/dem_utm.tif'),
+        ('geopackage', 'GPKG:' + package + ':dem'),
+        ('netcdf', 'NETCDF:"' + netcdf + '":Band1'),
+    ]
+
+
 def assert_same_folders(test, ours, reference):
     """The same files in both folders, byte for byte; returns their names."""
     names = sorted(os.listdir(reference))
@@ -245,23 +262,8 @@ class LayerTest(Folder):
         cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
         cls.source = os.path.join(cls.samples, 'dem_utm.tif')
 
-    def gdal_sources(self):
-        """name, the layer's GDAL source: a file in an archive, a GeoPackage table, a NetCDF variable."""
-        zipped = os.path.join(self.folder, 'zipped.zip')
-        with zipfile.ZipFile(zipped, 'w') as archive:
-            archive.write(self.source, 'dem_utm.tif')
-        package = os.path.join(self.folder, 'tables.gpkg')
-        gdal.Translate(package, self.source, format='GPKG', creationOptions=['RASTER_TABLE=dem'])
-        netcdf = os.path.join(self.folder, 'variables.nc')
-        gdal.Translate(netcdf, self.source, format='netCDF')
-        return [
-            ('zip', '/vsizip/' + zipped + '/dem_utm.tif'),
-            ('geopackage', 'GPKG:' + package + ':dem'),
-            ('netcdf', 'NETCDF:"' + netcdf + '":Band1'),
-        ]
-
     def test_gdal_layers_that_are_no_files_are_exported(self):
-        for name, source in self.gdal_sources():
+        for name, source in gdal_sources(self.folder, self.source):
             with self.subTest(name):
                 layer = QgsRasterLayer(source, name, 'gdal')
                 self.assertTrue(layer.isValid(), source)
