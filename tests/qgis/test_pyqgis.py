@@ -886,6 +886,57 @@ class RecipeTest(Folder):
                 self.assertEqual(os.listdir(folder), [])
 
 
+class ViewOptionsTest(Folder):
+    """What gridexport does for every source reaches QGIS's: the settings of sources that are no files, and a
+    no-data value that the cells cannot carry, refused."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.source = os.path.join(cls.samples, 'dem_utm.tif')
+        cls.sources = gdal_sources(cls.folder, cls.source)
+
+    def test_sources_that_are_no_files_take_every_setting(self):
+        # the parameters besides INPUT and OUTPUT, the same export as gridexport's options
+        settings = [
+            ({'BAND': 1}, ['-b', '1']),
+            ({'NODATA': -1}, ['--nodata', '-1']),
+            ({'UNSCALE': True}, ['--unscale']),
+            ({'ALL_BANDS': True}, ['--all-bands']),
+        ]
+        for name, source in self.sources:
+            for parameters, options in settings:
+                case = '{} {}'.format(name, ' '.join(options))
+                with self.subTest(case):
+                    ours, reference = self.subfolder(case + ' qgis'), self.subfolder(case + ' gridexport')
+                    layer = QgsRasterLayer(source, name, 'gdal')
+                    self.assertTrue(layer.isValid(), source)
+                    results = self.run_algorithm(
+                        dict(parameters, INPUT=layer, OUTPUT=os.path.join(ours, 'dem.asc')), RecordingFeedback())
+                    qgis_harness.run_gridexport(options + [source, os.path.join(reference, 'dem.asc')])
+                    names = assert_same_folders(self, ours, reference)
+                    self.assertEqual(results['OUTPUTS'], [os.path.join(ours, name) for name in names
+                                                          if name.endswith('.asc')])
+
+    def test_a_no_data_value_the_cells_cannot_carry_is_refused(self):
+        # name, the algorithm, its parameters besides the output's
+        cases = [
+            ('too large for the cells', ALGORITHM, {'INPUT': self.source, 'NODATA': 1e39}, '1e\\+39'),
+            ('lost in six decimals', ALGORITHM, {'INPUT': self.source, 'NODATA': 1e-7}, '1e-07'),
+            ('too large in a stack', 'gridexport:exportasciistack',
+             {'INPUTS': [self.source], 'TEMPLATE': self.source, 'NODATA': 1e39}, '1e\\+39'),
+        ]
+        for name, algorithm, parameters, value in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                output = {'OUTPUT_FOLDER': folder} if algorithm.endswith('stack') else {
+                    'OUTPUT': os.path.join(folder, 'dem.asc')}
+                with self.assertRaisesRegex(QgsProcessingException, value):
+                    processing.run(algorithm, dict(parameters, **output), feedback=RecordingFeedback())
+                self.assertEqual(os.listdir(folder), [])
+
+
 class CheckTest(Folder):
     """Check a folder of ESRI ASCII grids: each grid's line in the log, whether they line up, the count."""
 
