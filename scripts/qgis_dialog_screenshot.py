@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Shows the dialog of "Export raster to ESRI ASCII grid" in a QGIS session and saves a picture.
 
 Usage (under an X server, see scripts/qgis-dialog-screenshot):

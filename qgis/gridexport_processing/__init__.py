@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """QGIS plug-in: a Processing provider that exports rasters with gridexport."""
 
 

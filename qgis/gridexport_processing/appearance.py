@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """How the provider and its algorithms look in the Processing Toolbox: the icon, the group, the help."""
 
 import os

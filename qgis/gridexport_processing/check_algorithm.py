@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Processing algorithm "Check a folder of ESRI ASCII grids": do its grids line up as one stack?"""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The help text of "Check a folder of ESRI ASCII grids"."""
 
 CHECK_HELP = (

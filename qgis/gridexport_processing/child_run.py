@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs gridexport in its progress mode, reading its lines while watching for a cancel.
 
 The child's standard input is a pipe held open for the whole run: closing it is how a cancel

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The gridexport command lines of the algorithms, as argument lists."""
 
 DIALECTS = ('arcview', 'arcgis')
@@ -75,6 +76,31 @@ def stack_command(program, sources, template, folder, dialect, resampling=0, cul
         command += ['--categorical', source]
     exported = list(sources) + [source for source in dict.fromkeys(categorical) if source not in sources]
     return command + ['-o', folder, '--'] + exported
+
+
+def recipe_command(program, recipe, folder, dialect=0, resampling=0, culture=None, source_crs=None, values=None,
+                   mask=False, template=None):
+    """A recipe's stack: gridexport --porcelain --recipe FILE [-f arcgis] [--culture NAME] [-s CRS]
+    [--like TEMPLATE] [-r R] [VALUES] [--mask] -o DIR.
+
+    The recipe names the sources and the run's settings; each setting given here overrides the recipe's, so
+    only those that differ from the algorithm's defaults are given (the ArcView header is the default, the
+    ArcGIS one a choice), and the output folder, where QGIS wants the grids.
+    """
+    command = [program, '--porcelain', '--recipe', recipe]
+    if dialect == ARCGIS:
+        command += ['--format', DIALECTS[dialect]]
+    if culture:
+        command += ['--culture', culture]
+    command += _source_crs(source_crs)
+    if template:
+        command += ['--like', template]
+    if RESAMPLINGS[resampling]:
+        command += ['-r', RESAMPLINGS[resampling]]
+    command += (values or Values()).arguments()
+    if mask:
+        command.append('--mask')
+    return command + ['-o', folder]
 
 
 def check_stack_command(program, folder):

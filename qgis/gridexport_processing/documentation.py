@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Where the documentation shipped with gridexport is, for the algorithms' help buttons."""
 
 import os

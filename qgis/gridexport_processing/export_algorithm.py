@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Processing algorithm "Export raster to ESRI ASCII grid": its parameters, its gridexport run."""
 
 from qgis.core import (
@@ -12,7 +13,7 @@ from qgis.core import (
 
 from .appearance import Appearance
 from .command import ARCGIS, export_command
-from .cultures import FROM_ENVIRONMENT, culture_argument, culture_options
+from .cultures import FROM_ENVIRONMENT, culture_argument, culture_options, listed_culture
 from .export_help import EXPORT_HELP
 from .feedback_run import run_gridexport
 from .output_layers import follow_written_grids
@@ -24,11 +25,18 @@ TAGS = ['raster', 'export', 'esri', 'ascii', 'grid', 'asc', 'prj', 'arcview', 'a
         'convert', 'reproject']
 
 
-def without_culture_unless_arcgis(algorithm, parameters, context):
-    """The parameters to check: the culture only counts, and is only checked, for the ArcGIS header."""
-    if algorithm.parameterAsEnum(parameters, algorithm.DIALECT, context) == ARCGIS:
-        return parameters
-    return {name: value for name, value in parameters.items() if name != algorithm.CULTURE}
+def parameters_to_check(algorithm, parameters, context, culture_counts=False):
+    """The parameters to check: the culture only counts, and is only checked, for the ArcGIS header (or where
+    culture_counts says so), in the spelling of its list (de_DE.UTF-8 is de_DE.utf8)."""
+    if not culture_counts and algorithm.parameterAsEnum(parameters, algorithm.DIALECT, context) != ARCGIS:
+        return {name: value for name, value in parameters.items() if name != algorithm.CULTURE}
+    listed = listed_culture(parameters.get(algorithm.CULTURE))
+    return dict(parameters, **{algorithm.CULTURE: listed}) if listed else parameters
+
+
+def culture_choice(algorithm, parameters, context):
+    """The culture to name to gridexport (None: the environment's), in whichever spelling it was given."""
+    return culture_argument(algorithm.parameterAsString(parameters, algorithm.CULTURE, context))
 
 
 def culture_parameter(name):
@@ -77,7 +85,7 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
 
     def checkParameterValues(self, parameters, context):  # noqa: N802
         return super().checkParameterValues(
-            without_culture_unless_arcgis(self, parameters, context), context)
+            parameters_to_check(self, parameters, context), context)
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         layer = self.parameterAsRasterLayer(parameters, self.INPUT, context)
@@ -87,7 +95,7 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
             gridexport_program(), source, dest,
             self.parameterAsEnum(parameters, self.DIALECT, context),
             crs_argument(self.parameterAsCrs(parameters, self.TARGET_CRS, context)),
-            culture_argument(self.parameterAsEnumString(parameters, self.CULTURE, context)),
+            culture_choice(self, parameters, context),
             stated_crs(layer), value_settings(self, parameters, context))
         files = run_gridexport(command, feedback)
         grids = [path for path in files if path.lower().endswith('.asc')]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The help text of "Export raster to ESRI ASCII grid", shown beside its dialog."""
 
 EXPORT_HELP = (
@@ -18,7 +19,8 @@ EXPORT_HELP = (
     '\n\n<b>Target CRS</b> (optional): the raster is reprojected (nearest neighbour) to this '
     'system first.'
     '\n\n<b>Culture</b> (ArcGIS dialect only): the system culture whose number format the '
-    'header uses, one of those installed on the system, e.g. <code>de_DE.utf8</code>; by default '
+    'header uses, one of those installed on the system, e.g. <code>de_DE.utf8</code> (also written '
+    '<code>de_DE.UTF-8</code>); by default '
     'the culture of QGIS\'s environment (LC_ALL, LC_NUMERIC, LANG).'
     '\n\n<b>Band</b> (optional): the band to export. Empty exports band 1 of a raster of several bands, '
     'with a warning that names the band count; a colour image (red, green, blue) is one grey grid. '

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A gridexport run shown through QGIS's feedback: stages, progress, warnings, its messages,
 its outcome."""
 
@@ -9,6 +10,10 @@ from . import child_run
 from .grid_words import grid_words
 from .messages import qgis_message
 from .progress_lines import FORM_VERSION, End, File, Form, Grid, Progress, Stage, WarningReport
+
+
+# What a cancel says when gridexport's last line gives no text.
+CANCELLED = 'cancelled; no output file was kept'
 
 
 class _Report:
@@ -75,8 +80,8 @@ class _Report:
     def _raise_failure(self, outcome):
         end = self.end
         if end is not None and end.status == 'cancelled':
-            raise QgsProcessingException(
-                'Cancelled: ' + (end.text or 'no output file was kept'))
+            # gridexport's own words say that it was cancelled and what was kept.
+            raise QgsProcessingException(qgis_message(end.text or CANCELLED))
         if end is not None and end.text:
             # A stack keeps the files of the sources that were written.
             kept = ' (kept: {})'.format(', '.join(self.files)) if self.files else ''

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A grid's line of a folder's check (--check-stack) as QGIS words it for the log: the verdict, then the path."""
 
 _UNKNOWN = '-'

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """gridexport's outcome text as QGIS words its own errors: the reason, then the path, in one sentence
 that begins with a capital, without the program's name or hints at its options."""
 

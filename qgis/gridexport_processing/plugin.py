@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The plug-in object QGIS creates: it only adds and removes the Processing provider."""
 
 from qgis.core import QgsApplication

@@ -1,9 +1,11 @@
-"""Reads gridexport's progress lines (its --porcelain output) into events.
+# SPDX-License-Identifier: GPL-2.0-or-later
+r"""Reads gridexport's progress lines (its --porcelain output) into events.
 
 A line is one event: its first word names the kind, the last field of a line with a text or a
-path takes the rest of the line. Lines of a kind this reader does not know, and lines of a kind it
-knows whose fields do not fit, are skipped, so that a later gridexport with more kinds of line
-never breaks the plug-in.
+path takes the rest of the line. A path that holds a control character comes quoted as git quotes
+paths: in double quotes, with C's escapes (\n, \t, \", \\) and octal ones for bytes (\303\274).
+Lines of a kind this reader does not know, and lines of a kind it knows whose fields do not fit,
+are skipped, so that a later gridexport with more kinds of line never breaks the plug-in.
 """
 
 import re
@@ -22,6 +24,29 @@ End = namedtuple('End', 'status code text')
 Grid = namedtuple('Grid', 'number status fields path')
 
 _FIELD = re.compile(r'^(?P<key>[a-z][a-z_-]*)=(?P<value>\S*)$')
+_ESCAPE = re.compile(r'\\([0-7]{3}|.)', re.DOTALL)
+_ESCAPED_BYTES = {'a': 7, 'b': 8, 't': 9, 'n': 10, 'v': 11, 'f': 12, 'r': 13, '"': 34, '\\': 92}
+
+
+def _path(text):
+    """A path as given: one in double quotes is unquoted, its escapes read as the bytes of its name."""
+    if len(text) < 2 or not (text.startswith('"') and text.endswith('"')):
+        return text
+    named = bytearray()
+    position = 0
+    quoted = text[1:-1]
+    for escape in _ESCAPE.finditer(quoted):
+        named += quoted[position:escape.start()].encode('utf-8')
+        code = escape.group(1)
+        if len(code) == 3:
+            named.append(int(code, 8) & 0xFF)
+        elif code in _ESCAPED_BYTES:
+            named.append(_ESCAPED_BYTES[code])
+        else:
+            named += escape.group(0).encode('utf-8')
+        position = escape.end()
+    named += quoted[position:].encode('utf-8')
+    return named.decode('utf-8', errors='replace')
 
 
 def _fields(rest, count):
@@ -53,7 +78,7 @@ def _warning(rest):
 
 
 def _file(rest):
-    return File(rest) if rest else None
+    return File(_path(rest)) if rest else None
 
 
 def _end(rest):
@@ -81,7 +106,7 @@ def _grid(rest):
         fields[field.group('key')] = field.group('value')
         position += 1
     path = ' '.join(words[position:])
-    return Grid(int(words[0]), words[1], fields, path) if path else None
+    return Grid(int(words[0]), words[1], fields, _path(path)) if path else None
 
 
 _READERS = {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The Processing provider "gridexport": its setting and its algorithms, no GUI."""
 
 from qgis.core import QgsProcessingProvider

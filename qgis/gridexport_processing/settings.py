@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The provider's Processing setting: where gridexport is.
 
 It is under Settings > Options > Processing > Providers > gridexport.

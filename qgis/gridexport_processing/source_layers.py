@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What gridexport can read of a QGIS layer: the source of a raster layer that GDAL opens (a file, a
 subdataset such as NETCDF:"f.nc":var, a GeoPackage table GPKG:f.gpkg:table, /vsizip/...), and the
 coordinate system QGIS gives the layer where it is not the file's own."""

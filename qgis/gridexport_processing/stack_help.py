@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The help text of "Export raster stack to ESRI ASCII grids on one grid"."""
 
 STACK_HELP = (
@@ -7,6 +8,10 @@ STACK_HELP = (
     'input does not cover are no-data. Each grid is named after its input. The export is made '
     'by the gridexport program, which checks at the end that the grid lines of all headers are '
     'identical.'
+    '\n\n<b>Recipe</b> (optional, instead of the input layers): a TOML file that names the sources and the '
+    'settings of each (its band, its coordinate system, whether it holds classes, its output\'s name), as '
+    'gridexport --recipe reads it. The output folder takes the place of the recipe\'s own; a template layer and '
+    'every setting below that is not left at its default take the place of the recipe\'s.'
     '\n\n<b>Resampling</b>: how the inputs are warped onto the template\'s grid. Automatic lets '
     'gridexport choose: nearest neighbour for byte and colour grids, bilinear for the others.'
     '\n\n<b>Class grids</b> (optional): layers of class codes (land cover, soil types), resampled by '
@@ -23,5 +28,5 @@ STACK_HELP = (
     '\n\nThe inputs and the template are raster layers that GDAL reads, each in its file\'s own '
     'coordinate system or the source CRS. An input that cannot be exported is reported as a warning while the others '
     'are written; the run then ends with an error that names the files kept. The grids written are '
-    'added to the project. A cancel keeps no file of the stack.'
+    'added to the project, each named after its file. A cancel keeps no file of the stack.'
 )

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The parameters of the band read and its values, which both exports take, and the settings they give."""
 
 from qgis.core import QgsProcessingParameterBoolean, QgsProcessingParameterNumber

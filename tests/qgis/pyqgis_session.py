@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A headless QGIS in this process with the plug-in's provider, for tests that need QGIS's
 feedback and context objects."""
 

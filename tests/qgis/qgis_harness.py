@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What the QGIS tests share: the programs under test, sample rasters, a throw-away QGIS profile
 with the plug-in, and qgis_process runs in it.
 
@@ -65,7 +66,8 @@ class QgisProfile:
     as QGIS's system settings leave it).
 
     gridexport is found through $GRIDEXPORT when given, else as the plug-in finds it. QGIS's system
-    settings of the machine (/etc/xdg) are not read: an installed package does not reach the tests.
+    settings of the machine (/etc/xdg) and its startup scripts (/usr/share/QGIS/QGIS3/startup.py, the
+    user's own) are not read: an installed package does not reach the tests.
     Use it as a context manager; everything it made is removed at the end.
     """
 
@@ -83,6 +85,8 @@ class QgisProfile:
             'QGIS_CUSTOM_CONFIG_PATH': os.path.join(self.root, 'profile'),
             'XDG_RUNTIME_DIR': self.root,
             'XDG_CONFIG_DIRS': os.path.join(self.root, 'system-settings'),
+            'XDG_DATA_DIRS': os.path.join(self.root, 'system-data'),
+            'XDG_DATA_HOME': os.path.join(self.root, 'data'),
         })
         self.enable = enable
         if gridexport is not None:
@@ -97,6 +101,11 @@ class QgisProfile:
 
     def __exit__(self, *exception):
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def user_settings(self):
+        """The path of the profile's own settings, which QGIS and qgis_process read and write."""
+        return os.path.join(self.environment['QGIS_CUSTOM_CONFIG_PATH'], 'profiles', 'default', 'QGIS',
+                            'QGIS3.ini')
 
     def qgis_process(self, *arguments, check=False):
         return subprocess.run([QGIS_PROCESS] + list(arguments), env=self.environment, check=check,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """How the plug-in ends a gridexport run that is cancelled: by closing the child's standard input,
 then, for a child that does not stop, by terminate and kill.
 

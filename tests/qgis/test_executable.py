@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Where the plug-in finds gridexport: the Processing setting, then $GRIDEXPORT, then PATH."""
 
 import os

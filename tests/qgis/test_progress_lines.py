@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The plug-in's reader of gridexport's progress lines: the agreed form, and lines it must skip."""
 
 import sys
@@ -33,6 +34,14 @@ CASES = [
           '/d/a b/c=d.asc')),
     ('grid 1 ok /d/a.asc\n', Grid(1, 'ok', {}, '/d/a.asc')),
     ('grid 3 ok prj=same\n', Grid(3, 'ok', {}, 'prj=same')),
+    # Paths with control characters come quoted as git quotes them; others as they are.
+    ('file "/tmp/a\\nb.asc"\n', File('/tmp/a\nb.asc')),
+    ('file "/tmp/tab\\there \\"q\\" \\\\.asc"\n', File('/tmp/tab\there "q" \\.asc')),
+    ('file "/tmp/\\303\\274\\001.asc"\n', File('/tmp/\u00fc\x01.asc')),
+    ('file "/tmp/ü\\r.asc"\n', File('/tmp/ü\r.asc')),
+    ('file /tmp/a"b.asc\n', File('/tmp/a"b.asc')),
+    ('file "\n', File('"')),
+    ('grid 4 ok ncols=2 "/d/new\\nline.asc"\n', Grid(4, 'ok', {'ncols': '2'}, '/d/new\nline.asc')),
 ]
 
 SKIPPED = [

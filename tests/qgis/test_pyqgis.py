@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The algorithms inside a PyQGIS session: a cancel from QGIS's feedback, the progress it gets, the
 layers it refuses, the grid it hands back to QGIS, the stack export.
 
@@ -6,6 +7,7 @@ CultureTest, SourceCrsTest, OutputTest, SettingTest, StackTest, ValuesTest, Stac
 none for all.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -53,6 +55,23 @@ def make_bands(path):
         band.WriteArray(values)
     dataset = None
     return path
+
+
+def gdal_sources(folder, source):
+    """name, a GDAL source of the raster source that is no file of its own: a file in an archive, a GeoPackage
+    table, a NetCDF variable, made in folder."""
+    zipped = os.path.join(folder, 'zipped.zip')
+    with zipfile.ZipFile(zipped, 'w') as archive:
+        archive.write(source, 'dem_utm.tif')
+    package = os.path.join(folder, 'tables.gpkg')
+    gdal.Translate(package, source, format='GPKG', creationOptions=['RASTER_TABLE=dem'])
+    netcdf = os.path.join(folder, 'variables.nc')
+    gdal.Translate(netcdf, source, format='netCDF')
+    return [
+        ('zip', '/vsizip/' + zipped + '/dem_utm.tif'),
+        ('geopackage', 'GPKG:' + package + ':dem'),
+        ('netcdf', 'NETCDF:"' + netcdf + '":Band1'),
+    ]
 
 
 def assert_same_folders(test, ours, reference):
@@ -128,6 +147,12 @@ class RecordingFeedback(QgsProcessingFeedback):
         super().reportError(text, fatal)
 
 
+def assert_one_cancel_text(test, message):
+    """A cancel's message says so once, in gridexport's words ("Cancelled; no output file was kept")."""
+    test.assertTrue(message.startswith('Cancelled; '), message)
+    test.assertEqual(message.lower().count('cancel'), 1, message)
+
+
 class Folder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -171,7 +196,7 @@ class CancelTest(Folder):
                     self.run_algorithm(
                         dict(parameters, INPUT=self.grid, OUTPUT=os.path.join(output, 'big.asc')),
                         feedback)
-                self.assertIn('Cancelled', str(raised.exception))
+                assert_one_cancel_text(self, str(raised.exception))
                 self.assertTrue(feedback.isCanceled())
                 self.assertGreaterEqual(len(feedback.texts), stage)
                 self.assertLess(max(feedback.percents), 100.0)
@@ -189,9 +214,28 @@ class CancelTest(Folder):
             processing.run('gridexport:exportasciistack', {
                 'INPUTS': sources, 'TEMPLATE': self.grid, 'OUTPUT_FOLDER': output},
                 feedback=feedback)
-        self.assertIn('Cancelled', str(raised.exception))
+        assert_one_cancel_text(self, str(raised.exception))
         self.assertLess(max(feedback.percents), 100.0)
         self.assertEqual(os.listdir(output), [])
+
+    def test_a_cancel_is_said_once_in_gridexports_words(self):
+        from gridexport_processing.feedback_run import _Report
+        from gridexport_processing.child_run import Outcome
+        from gridexport_processing.progress_lines import End
+
+        # the text of gridexport's last line, what QGIS says
+        cases = [
+            ('cancelled; no output file was kept', 'Cancelled; no output file was kept'),
+            ('cancelled; no file of the stack was kept', 'Cancelled; no file of the stack was kept'),
+            ('', 'Cancelled; no output file was kept'),
+        ]
+        for text, said in cases:
+            with self.subTest(text):
+                report = _Report(QgsProcessingFeedback())
+                report.on_event(End('cancelled', 130, text))
+                with self.assertRaises(QgsProcessingException) as raised:
+                    report.files_or_raise(Outcome(130, True, False))
+                self.assertEqual(str(raised.exception), said)
 
 
 class ProgressTest(Folder):
@@ -218,23 +262,8 @@ class LayerTest(Folder):
         cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
         cls.source = os.path.join(cls.samples, 'dem_utm.tif')
 
-    def gdal_sources(self):
-        """name, the layer's GDAL source: a file in an archive, a GeoPackage table, a NetCDF variable."""
-        zipped = os.path.join(self.folder, 'zipped.zip')
-        with zipfile.ZipFile(zipped, 'w') as archive:
-            archive.write(self.source, 'dem_utm.tif')
-        package = os.path.join(self.folder, 'tables.gpkg')
-        gdal.Translate(package, self.source, format='GPKG', creationOptions=['RASTER_TABLE=dem'])
-        netcdf = os.path.join(self.folder, 'variables.nc')
-        gdal.Translate(netcdf, self.source, format='netCDF')
-        return [
-            ('zip', '/vsizip/' + zipped + '/dem_utm.tif'),
-            ('geopackage', 'GPKG:' + package + ':dem'),
-            ('netcdf', 'NETCDF:"' + netcdf + '":Band1'),
-        ]
-
     def test_gdal_layers_that_are_no_files_are_exported(self):
-        for name, source in self.gdal_sources():
+        for name, source in gdal_sources(self.folder, self.source):
             with self.subTest(name):
                 layer = QgsRasterLayer(source, name, 'gdal')
                 self.assertTrue(layer.isValid(), source)
@@ -328,6 +357,51 @@ class CultureTest(Folder):
         self.assertEqual(options, [FROM_ENVIRONMENT] + sorted(set(listed.split())))
         self.assertIn('de_DE.utf8', options)
 
+    def test_a_culture_is_taken_in_either_spelling(self):
+        from gridexport_processing.cultures import FROM_ENVIRONMENT, listed_culture
+
+        # the choice given, the installed culture it names in the list's spelling (None: no installed one)
+        cases = [
+            ('de_DE.utf8', 'de_DE.utf8'),
+            ('de_DE.UTF-8', 'de_DE.utf8'),
+            ('de_DE.UTF8', 'de_DE.utf8'),
+            ('de_DE.utf-8', 'de_DE.utf8'),
+            (FROM_ENVIRONMENT, FROM_ENVIRONMENT),
+            ('de_DE', None),
+            ('de_AT.UTF-8', None),
+            ('xx_YY.UTF-8', None),
+            ('', None),
+            (None, None),
+        ]
+        for choice, listed in cases:
+            with self.subTest(choice):
+                self.assertEqual(listed_culture(choice), listed)
+
+    def test_both_spellings_give_the_header_of_the_culture(self):
+        # The geographic grid's cell size has decimals: a comma in the header shows the culture's use.
+        geographic = os.path.join(os.path.dirname(self.source), 'dem_geographic.tif')
+        reference = self.subfolder('reference')
+        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', geographic,
+                                     os.path.join(reference, 'dem_geographic.asc')])
+        stack_reference = self.subfolder('stack reference')
+        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', '--nodata', '-1.5', '--like',
+                                     self.source, '-o', stack_reference, geographic])
+        for spelling in ('de_DE.utf8', 'de_DE.UTF-8'):
+            with self.subTest(spelling):
+                single = self.subfolder('single ' + spelling)
+                self.run_algorithm({'INPUT': geographic, 'DIALECT': 1, 'CULTURE': spelling,
+                                    'OUTPUT': os.path.join(single, 'dem_geographic.asc')}, RecordingFeedback())
+                names = assert_same_folders(self, single, reference)
+                self.assertRegex(qgis_harness.read_bytes(os.path.join(single, names[0]))[:300],
+                                 rb'cellsize +0,[0-9]')
+                stack = self.subfolder('stack ' + spelling)
+                processing.run('gridexport:exportasciistack', {
+                    'INPUTS': [geographic], 'TEMPLATE': self.source, 'NODATA': -1.5, 'DIALECT': 1,
+                    'CULTURE': spelling, 'OUTPUT_FOLDER': stack}, feedback=RecordingFeedback())
+                names = assert_same_folders(self, stack, stack_reference)
+                self.assertRegex(qgis_harness.read_bytes(os.path.join(stack, names[0]))[:300],
+                                 rb'NODATA_value +-1,5')
+
     def test_a_culture_counts_for_the_arcgis_header_only(self):
         # name, DIALECT, CULTURE, the header's cell size line, or None for a refusal by QGIS's check
         cases = [
@@ -336,6 +410,7 @@ class CultureTest(Folder):
             ('arcview ignores a culture that is not installed', 0, 'xx_YY.utf8',
              b'cellsize      30.000000\r\n'),
             ('arcgis refuses a culture that is not installed', 1, 'xx_YY.utf8', None),
+            ('arcgis refuses one in the other spelling too', 1, 'xx_YY.UTF-8', None),
         ]
         for name, dialect, culture, header in cases:
             with self.subTest(name):
@@ -658,6 +733,211 @@ class StackOptionsTest(Folder):
             processing.run('gridexport:exportasciistack', {
                 'INPUTS': [layer], 'SOURCE_CRS': 'EPSG:32634', 'TEMPLATE': self.template,
                 'OUTPUT_FOLDER': self.subfolder('other system')}, feedback=RecordingFeedback())
+
+
+class LayerNameTest(Folder):
+    """Every grid loaded into the project is named after its file."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.source = os.path.join(cls.samples, 'dem_utm.tif')
+        cls.packed = make_bands(os.path.join(cls.folder, 'packed.tif'))
+
+    def loaded_names(self, algorithm_id, parameters):
+        """The names of the layers that QGIS adds to a project at the end of the run."""
+        from processing.gui.Postprocessing import handleAlgorithmResults
+
+        project = QgsProject()
+        context = QgsProcessingContext()
+        context.setProject(project)
+        if 'OUTPUT' in parameters:
+            parameters = dict(parameters, OUTPUT=QgsProcessingOutputLayerDefinition(parameters['OUTPUT'], project))
+        algorithm = QgsApplication.processingRegistry().createAlgorithmById(algorithm_id)
+        results, ok = algorithm.run(parameters, context, RecordingFeedback())
+        self.assertTrue(ok)
+        self.assertTrue(handleAlgorithmResults(algorithm, context, RecordingFeedback(), False, parameters))
+        return sorted(layer.name() for layer in project.mapLayers().values())
+
+    def test_loaded_layers_are_named_after_their_files(self):
+        # name, the algorithm, its parameters besides the output's, the output file or folder's name, the names
+        cases = [
+            ('one grid', ALGORITHM, {'INPUT': self.source}, 'dem.asc', ['dem']),
+            ('a name with dots', ALGORITHM, {'INPUT': self.source}, 'dem.v2.asc', ['dem.v2']),
+            ('an extension gridexport replaces', ALGORITHM, {'INPUT': self.source}, 'grid.txt', ['grid']),
+            ('every band', ALGORITHM, {'INPUT': self.packed, 'ALL_BANDS': True}, 'bands.asc',
+             ['bands_b1', 'bands_b2', 'bands_b3']),
+            ('a stack', 'gridexport:exportasciistack',
+             {'INPUTS': [self.source, os.path.join(self.samples, 'landcover_byte.tif')], 'TEMPLATE': self.source},
+             'stack', ['dem_utm', 'landcover_byte']),
+        ]
+        for name, algorithm, parameters, output, names in cases:
+            with self.subTest(name):
+                path = os.path.join(self.subfolder(name), output)
+                key = 'OUTPUT_FOLDER' if algorithm.endswith('stack') else 'OUTPUT'
+                self.assertEqual(self.loaded_names(algorithm, dict(parameters, **{key: path})), names)
+
+
+def restore_environment(name, value):
+    if value is None:
+        os.environ.pop(name, None)
+    else:
+        os.environ[name] = value
+
+
+FAKE_GRIDEXPORT = """#!/usr/bin/python3
+# Stands for gridexport: keeps its arguments, says that it wrote the files FAKE_FILES names in its folder.
+import json, os, sys
+with open(os.environ['FAKE_ARGUMENTS'], 'w') as kept:
+    json.dump(sys.argv[1:], kept)
+folder = sys.argv[sys.argv.index('-o') + 1]
+print('gridexport-progress 1')
+for name in os.environ['FAKE_FILES'].split():
+    print('file ' + os.path.join(folder, name))
+print('end exported 0 written')
+"""
+
+
+class RecipeTest(Folder):
+    """The stack from a recipe: the command line that the algorithm gives gridexport, and what it refuses."""
+
+    ALGORITHM = 'gridexport:exportasciistack'
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.template = os.path.join(cls.samples, 'dem_geographic.tif')
+        cls.recipe = os.path.join(cls.folder, 'stack.toml')
+        with open(cls.recipe, 'w', encoding='utf-8') as stream:
+            stream.write('like = "samples/dem_utm.tif"\n\n[[source]]\npath = "samples/landcover_byte.tif"\n')
+        cls.fake = os.path.join(cls.folder, 'fake-gridexport')
+        with open(cls.fake, 'w', encoding='utf-8') as stream:
+            stream.write(FAKE_GRIDEXPORT)
+        os.chmod(cls.fake, 0o755)
+
+    def setUp(self):
+        self.arguments = os.path.join(self.folder, 'arguments.json')
+        settings = {'GRIDEXPORT': self.fake, 'FAKE_ARGUMENTS': self.arguments,
+                    'FAKE_FILES': 'landcover_byte.asc landcover_byte.prj dem.asc'}
+        for name, value in settings.items():
+            self.addCleanup(restore_environment, name, os.environ.get(name))
+            os.environ[name] = value
+        if os.path.exists(self.arguments):
+            os.remove(self.arguments)
+
+    def given_arguments(self):
+        with open(self.arguments, encoding='utf-8') as stream:
+            return json.load(stream)
+
+    def test_the_recipe_and_the_settings_that_override_it_reach_gridexport(self):
+        # name, the parameters besides RECIPE and OUTPUT_FOLDER, gridexport's arguments between the recipe's and -o
+        cases = [
+            ('the recipe alone', {}, []),
+            ('defaults leave the recipe\'s settings', {'DIALECT': 0, 'RESAMPLING': 0, 'MASK': False,
+                                                      'ALL_BANDS': False, 'UNSCALE': False}, []),
+            ('every setting', {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'SOURCE_CRS': 'EPSG:32633',
+                               'TEMPLATE': self.template, 'RESAMPLING': 1, 'BAND': 2, 'NODATA': -9999,
+                               'UNSCALE': True, 'MASK': True},
+             ['--format', 'arcgis', '--culture', 'de_DE.utf8', '--source-crs', 'EPSG:32633', '--like',
+              self.template, '-r', 'nearest', '--band', '2', '--nodata', '-9999', '--unscale', '--mask']),
+            ('every band', {'ALL_BANDS': True}, ['--all-bands']),
+            ('a culture for the recipe\'s ArcGIS header', {'CULTURE': 'de_DE.utf8'}, ['--culture', 'de_DE.utf8']),
+        ]
+        for name, parameters, overrides in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                project = QgsProject()
+                context = QgsProcessingContext()
+                context.setProject(project)
+                results = processing.run(self.ALGORITHM, dict(parameters, RECIPE=self.recipe, OUTPUT_FOLDER=folder),
+                                         context=context, feedback=RecordingFeedback())
+                self.assertEqual(self.given_arguments(),
+                                 ['--porcelain', '--recipe', self.recipe] + overrides + ['-o', folder])
+                grids = [os.path.join(folder, 'landcover_byte.asc'), os.path.join(folder, 'dem.asc')]
+                self.assertEqual(results['OUTPUTS'], grids)
+                self.assertEqual(sorted(context.layersToLoadOnCompletion()), sorted(grids))
+                self.assertEqual(context.layerToLoadOnCompletionDetails(grids[0]).name, 'landcover_byte')
+
+    def test_a_relative_recipe_reaches_gridexport_as_an_absolute_path(self):
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.folder)
+        folder = self.subfolder('relative')
+        processing.run(self.ALGORITHM, {'RECIPE': 'stack.toml', 'OUTPUT_FOLDER': folder},
+                       feedback=RecordingFeedback())
+        self.assertEqual(self.given_arguments()[:3], ['--porcelain', '--recipe', self.recipe])
+
+    def test_a_recipe_or_layers_and_a_template(self):
+        layer = os.path.join(self.samples, 'dem_utm.tif')
+        # name, the parameters besides OUTPUT_FOLDER, the refusal
+        cases = [
+            ('a recipe and layers', {'RECIPE': self.recipe, 'INPUTS': [layer]}, 'A recipe names its own sources'),
+            ('a recipe and class grids', {'RECIPE': self.recipe, 'CATEGORICAL': [layer]},
+             'A recipe names its own sources'),
+            ('neither', {'TEMPLATE': layer}, 'Give the input raster layers, or a recipe'),
+            ('layers without a template', {'INPUTS': [layer]}, 'Give the template layer'),
+            ('a culture that is not installed', {'RECIPE': self.recipe, 'CULTURE': 'xx_YY.UTF-8'}, 'CULTURE'),
+        ]
+        for name, parameters, refusal in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                with self.assertRaisesRegex(QgsProcessingException, refusal):
+                    processing.run(self.ALGORITHM, dict(parameters, OUTPUT_FOLDER=folder),
+                                   feedback=RecordingFeedback())
+                self.assertFalse(os.path.exists(self.arguments))
+                self.assertEqual(os.listdir(folder), [])
+
+
+class ViewOptionsTest(Folder):
+    """What gridexport does for every source reaches QGIS's: the settings of sources that are no files, and a
+    no-data value that the cells cannot carry, refused."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.samples = qgis_harness.make_samples(os.path.join(cls.folder, 'samples'))
+        cls.source = os.path.join(cls.samples, 'dem_utm.tif')
+        cls.sources = gdal_sources(cls.folder, cls.source)
+
+    def test_sources_that_are_no_files_take_every_setting(self):
+        # the parameters besides INPUT and OUTPUT, the same export as gridexport's options
+        settings = [
+            ({'BAND': 1}, ['-b', '1']),
+            ({'NODATA': -1}, ['--nodata', '-1']),
+            ({'UNSCALE': True}, ['--unscale']),
+            ({'ALL_BANDS': True}, ['--all-bands']),
+        ]
+        for name, source in self.sources:
+            for parameters, options in settings:
+                case = '{} {}'.format(name, ' '.join(options))
+                with self.subTest(case):
+                    ours, reference = self.subfolder(case + ' qgis'), self.subfolder(case + ' gridexport')
+                    layer = QgsRasterLayer(source, name, 'gdal')
+                    self.assertTrue(layer.isValid(), source)
+                    results = self.run_algorithm(
+                        dict(parameters, INPUT=layer, OUTPUT=os.path.join(ours, 'dem.asc')), RecordingFeedback())
+                    qgis_harness.run_gridexport(options + [source, os.path.join(reference, 'dem.asc')])
+                    names = assert_same_folders(self, ours, reference)
+                    self.assertEqual(results['OUTPUTS'], [os.path.join(ours, name) for name in names
+                                                          if name.endswith('.asc')])
+
+    def test_a_no_data_value_the_cells_cannot_carry_is_refused(self):
+        # name, the algorithm, its parameters besides the output's
+        cases = [
+            ('too large for the cells', ALGORITHM, {'INPUT': self.source, 'NODATA': 1e39}, '1e\\+39'),
+            ('lost in six decimals', ALGORITHM, {'INPUT': self.source, 'NODATA': 1e-7}, '1e-07'),
+            ('too large in a stack', 'gridexport:exportasciistack',
+             {'INPUTS': [self.source], 'TEMPLATE': self.source, 'NODATA': 1e39}, '1e\\+39'),
+        ]
+        for name, algorithm, parameters, value in cases:
+            with self.subTest(name):
+                folder = self.subfolder(name)
+                output = {'OUTPUT_FOLDER': folder} if algorithm.endswith('stack') else {
+                    'OUTPUT': os.path.join(folder, 'dem.asc')}
+                with self.assertRaisesRegex(QgsProcessingException, value):
+                    processing.run(algorithm, dict(parameters, **output), feedback=RecordingFeedback())
+                self.assertEqual(os.listdir(folder), [])
 
 
 class CheckTest(Folder):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The algorithm under real QGIS, headless: qgis_process runs it on real GeoTIFFs.
 
 Its files must be gridexport's byte for byte; its failures must end qgis_process with a non-zero
@@ -26,12 +27,18 @@ EXPORTS = [
      {'DIALECT': 1, 'CULTURE': 'de_DE.utf8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.txt',
      ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
      b'cellsize      0,000'),
+    ('arcgis_comma_as_lang_spells_it',
+     {'DIALECT': 1, 'CULTURE': 'de_DE.UTF-8', 'TARGET_CRS': 'EPSG:4326'}, 'dem.asc',
+     ['--format', 'arcgis', '--culture', 'de_DE.UTF-8', '--target', 'EPSG:4326'],
+     b'cellsize      0,000'),
     ('nodata_unscaled', {'NODATA': -1.5, 'UNSCALE': True}, 'dem.asc', ['--nodata', '-1.5', '--unscale'],
      b'-1.500000\r\n'),
 ]
 
 
-class QgisProcessTest(unittest.TestCase):
+class ProfileTest(unittest.TestCase):
+    """A folder with the samples and a QGIS profile with the plug-in, for the tests of the classes below."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='gridexport-qgis-process-')
@@ -47,6 +54,9 @@ class QgisProcessTest(unittest.TestCase):
         folder = os.path.join(self.folder, name)
         os.makedirs(folder)
         return folder
+
+
+class QgisProcessTest(ProfileTest):
 
     def test_files_are_gridexports_byte_for_byte(self):
         source = os.path.join(self.samples, 'dem_utm.tif')
@@ -110,6 +120,42 @@ class QgisProcessTest(unittest.TestCase):
                 self.assertEqual(process.returncode != 0, fails, process.stdout + process.stderr)
                 self.assertEqual(results, expected)
                 self.assertIn(said, process.stdout + process.stderr)
+
+
+class RecipeProcessTest(ProfileTest):
+    """The stack from a recipe under qgis_process: gridexport's files, in the folder QGIS gives."""
+
+    def test_a_stack_from_a_recipe_is_gridexports(self):
+        recipe = os.path.join(self.folder, 'stack.toml')
+        with open(recipe, 'w', encoding='utf-8') as stream:
+            stream.write('like = "samples/dem_utm.tif"\noutput_dir = "recipes_own"\nnodata = -9999\n\n'
+                         '[[source]]\npath = "samples/landcover_byte.tif"\ncategorical = true\n\n'
+                         '[[source]]\npath = "samples/dem_geographic.tif"\nname = "elevation"\n')
+        # name, the parameters besides RECIPE and OUTPUT_FOLDER, the same run's options beside --recipe
+        cases = [
+            ('as the recipe says', {}, []),
+            ('with the ArcGIS header and a mask', {'DIALECT': 1, 'MASK': True}, ['--format', 'arcgis', '--mask']),
+        ]
+        for name, parameters, options in cases:
+            with self.subTest(name):
+                ours = self.output_folder('recipe_qgis_' + name.replace(' ', '_'))
+                reference = self.output_folder('recipe_gridexport_' + name.replace(' ', '_'))
+                process, results = self.profile.run_algorithm(
+                    'gridexport:exportasciistack', dict(parameters, RECIPE=recipe, OUTPUT_FOLDER=ours))
+                self.assertEqual(process.returncode, 0, process.stdout + process.stderr)
+                qgis_harness.run_gridexport(['--recipe', recipe] + options + ['-o', reference])
+                grids = sorted(name for name in os.listdir(reference) if name.endswith(('.asc', '.prj')))
+                self.assertEqual(grids, ['elevation.asc', 'elevation.prj', 'landcover_byte.asc',
+                                         'landcover_byte.prj'])
+                self.assertEqual(sorted(name for name in os.listdir(ours) if name.endswith(('.asc', '.prj'))),
+                                 grids)
+                for file_name in grids:
+                    self.assertEqual(read_bytes(os.path.join(ours, file_name)),
+                                     read_bytes(os.path.join(reference, file_name)), file_name)
+                self.assertEqual(sorted(results['OUTPUTS']),
+                                 [os.path.join(ours, 'elevation.asc'), os.path.join(ours, 'landcover_byte.asc')])
+                self.assertFalse(os.path.exists(os.path.join(self.folder, 'recipes_own')))
+
 
 if __name__ == '__main__':
     unittest.main()
