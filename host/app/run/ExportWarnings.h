@@ -9,13 +9,14 @@
 namespace gridexport {
 
 struct ExportWarning {
-    // Stable: precision, header-precision, no-prj, no-coverage, bands, packed.
+    // Stable: precision, small-values, nodata, header-precision, no-prj, no-coverage, bands, packed.
     std::string id;
     std::string text;
 };
 
 // What a successful export of `source` wrote less exactly than the source holds, each once: cells that the
-// 32-bit floats changed, an ArcView header whose six decimals misplace the grid, a coordinate system that no
+// 32-bit floats changed, cells that six decimals keep with fewer than two digits, a declared no-data value that
+// the cells cannot carry, an ArcView header whose six decimals misplace the grid, a coordinate system that no
 // .prj can state (when none was written), and a grid warped onto a template (`warped`) that holds no data cell.
 std::vector<ExportWarning> WarningsAbout(const std::string& source, Format format, const std::string& grid,
                                          bool projectionWritten, bool warped, const ReadObservations& observations);

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "NoDataValue.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -58,6 +60,9 @@ double ParseNoData(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || !std::isfinite(value)) {
         throw UsageError{"the no-data value '" + text + "' is not a finite number (write it with a '.')"};
+    }
+    if (const std::optional<std::string> problem = NoDataValueProblem(text, value)) {
+        throw UsageError{*problem};
     }
     return value;
 }
@@ -248,7 +253,8 @@ Options:
       --all-bands       export every band as a grid of its own: DEST's name, or each source's in a stack,
                         with _b1, _b2, ... before the .asc
       --nodata V        every output declares V as its no-data value and writes V in its no-data cells,
-                        whatever the source declares (V written with a '.')
+                        whatever the source declares (V written with a '.'; finite as a 32-bit float, and
+                        read back as itself from six decimals)
       --unscale         write packed values unpacked: value times the band's scale plus its offset
       --culture NAME    the system culture for the arcgis header, e.g. de_DE.UTF-8 (default: from the
                         environment, LC_ALL, LC_NUMERIC, LANG)
@@ -286,7 +292,8 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   stage N COUNT ID TEXT     stage N of COUNT begins; ID is check, reproject, export (a stack: check, export,
                             gridcheck); TEXT as a person reads it
   progress P                overall percent, one decimal, never decreasing; when its whole percent changes
-  warning ID TEXT           a warning: precision, header-precision, no-prj, bands, packed, no-coverage (a
+  warning ID TEXT           a warning: precision, small-values, nodata, header-precision, no-prj, bands,
+                            packed, no-coverage (a
                             stack: source-refused, source-failed)
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
