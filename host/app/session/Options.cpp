@@ -292,9 +292,8 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   stage N COUNT ID TEXT     stage N of COUNT begins; ID is check, reproject, export (a stack: check, export,
                             gridcheck); TEXT as a person reads it
   progress P                overall percent, one decimal, never decreasing; when its whole percent changes
-  warning ID TEXT           a warning: precision, small-values, nodata, header-precision, no-prj, bands,
-                            packed, no-coverage (a
-                            stack: source-refused, source-failed)
+  warning ID TEXT           a warning: precision, small-values, nodata, header-precision, no-prj,
+                            bands, packed, no-coverage (a stack: source-refused, source-failed)
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different
