@@ -24,10 +24,16 @@ CPLXMLNode* ChildWith(CPLXMLNode* parent, const char* name, const char* key, con
     return nullptr;
 }
 
-void Restore(CPLXMLNode* parent, const char* key, const std::string& rounded, const std::string& exact) {
+// A no-data value as GDAL's description writes it, and in full.
+struct NoDataTexts {
+    std::string rounded;
+    std::string exact;
+};
+
+void Restore(CPLXMLNode* parent, const char* key, const NoDataTexts& texts) {
     const char* value = parent != nullptr ? CPLGetXMLValue(parent, key, nullptr) : nullptr;
-    if (value != nullptr && rounded == value) {
-        CPLSetXMLValue(parent, key, exact.c_str());
+    if (value != nullptr && texts.rounded == value) {
+        CPLSetXMLValue(parent, key, texts.exact.c_str());
     }
 }
 
@@ -46,12 +52,11 @@ void KeepWarpNoDataExact(CPLXMLNode* description, GDALDatasetH source) {
         if (declared == 0) {
             continue;
         }
-        const std::string rounded = CPLSPrintf("%.16g", noData);
-        const std::string exact = CPLSPrintf("%.17g", noData);
-        Restore(mapping, "SrcNoDataReal", rounded, exact);
-        Restore(mapping, "DstNoDataReal", rounded, exact);
+        const NoDataTexts texts{CPLSPrintf("%.16g", noData), CPLSPrintf("%.17g", noData)};
+        Restore(mapping, "SrcNoDataReal", texts);
+        Restore(mapping, "DstNoDataReal", texts);
         Restore(ChildWith(description, "VRTRasterBand", "band", CPLGetXMLValue(mapping, "dst", "")), "NoDataValue",
-                rounded, exact);
+                texts);
     }
 }
 
