@@ -95,6 +95,23 @@ RasterRecipe Counts(GDALDataType type, double gapValue, std::optional<double> no
     return recipe;
 }
 
+// Three colour bands whose gap cells are black, the grey of which is a colour grid's no-data value.
+RasterRecipe Colours() {
+    RasterRecipe recipe = Gapped(GDT_Byte, 0.0, std::nullopt);
+    recipe.bands = 3;
+    recipe.creationOptions = {"PHOTOMETRIC=RGB"};
+    recipe.cell = [](int band, int c, int r) { return Gap(c, r) ? 0.0 : 20.0 * c + 7.0 * r + band; };
+    return recipe;
+}
+
+// Palette indices 0 to 2, and the gaps at the declared index 3.
+RasterRecipe Palette() {
+    RasterRecipe recipe = Gapped(GDT_Byte, 3.0, 3.0);
+    recipe.palette = {{200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255}, {0, 0, 0, 0}};
+    recipe.cell = [](int, int c, int r) { return Gap(c, r) ? 3.0 : (c + r) % 3; };
+    return recipe;
+}
+
 struct GridCase {
     const char* name;
     RasterRecipe recipe;
@@ -113,6 +130,8 @@ const GridCase grids[] = {
     {"Float32NaNWithoutNoData", Gapped(GDT_Float32, nan, std::nullopt), {}},
     {"Int16", Counts(GDT_Int16, -32768.0, -32768.0), {}},
     {"Byte", Counts(GDT_Byte, 255.0, 255.0), {}},
+    {"Rgb", Colours(), {}},
+    {"PaletteIndex", Palette(), {}},
     {"GivenNoData", Gapped(GDT_Float32, -1.0, -1.0), {"--nodata", "-9999.9"}},
     {"GivenLowestFloat", Counts(GDT_Int32, -1.0, -1.0), {"--nodata", "-3.4028234663852886e38"}},
 };
