@@ -15,8 +15,10 @@ def _common(program, dialect, culture):
 
 
 def number_argument(value):
-    """A number as gridexport reads it: with a '.', whatever the locale, and no '.0' on a whole number."""
-    return str(int(value)) if float(value).is_integer() else repr(float(value))
+    """A number as gridexport reads it: with a '.', whatever the locale, no '.0' on a whole number, and an exponent
+    where the digits would be many (1e+39, not the 40 digits of the float nearest it)."""
+    value = float(value)
+    return str(int(value)) if value.is_integer() and abs(value) < 1e15 else repr(value)
 
 
 class Values:

@@ -58,6 +58,88 @@ INSTANTIATE_TEST_SUITE_P(
                       "them now equals the no-data value and reads as missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FaintCase {
+    const char* name;
+    FaintCells faint;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const FaintCase& value, std::ostream* out) { *out << value.name; }
+
+class FaintCellsWarningTest : public ::testing::TestWithParam<FaintCase> {};
+
+TEST_P(FaintCellsWarningTest, CountsThemAndNamesTheSmallest) {
+    EXPECT_EQ(gridexport::FaintCellsWarning(GetParam().faint), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaintCellsWarningTest,
+    ::testing::Values(
+        FaintCase{"None", FaintCells{}, std::nullopt},
+        FaintCase{"OneWrittenAsZero", FaintCells{1, 1.5e-7F},
+                  "1 non-zero cell is written with fewer than two significant digits by the six decimals of the file "
+                  "(0.000000 to 0.000009), the smallest, 1.5e-07, as 0.000000"},
+        FaintCase{"NegativeOfOneDigit", FaintCells{12, -8e-6F},
+                  "12 non-zero cells are written with fewer than two significant digits by the six decimals of the "
+                  "file (0.000000 to 0.000009), the smallest, -8e-06, as -0.000008"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sums of the sources of a stack: the counts add up, the one nearest to zero stays, whatever its sign.
+TEST(FaintCells, AddUpKeepingTheOneNearestToZero) {
+    FaintCells sum;
+    sum.Add(FaintCells{});
+    EXPECT_EQ(sum.count, 0U);
+    sum.Add(FaintCells{2, 3e-6F});
+    sum.Add(FaintCells{0, 0.0F});
+    sum.Add(FaintCells{1, -1e-9F});
+    sum.Add(FaintCells{4, 2e-9F});
+    EXPECT_EQ(sum.count, 7U);
+    EXPECT_EQ(sum.faintest, -1e-9F);
+}
+
+ReadObservations Declaring(std::optional<double> noData) {
+    ReadObservations observations;
+    observations.read = true;
+    observations.declaredNoData = noData;
+    return observations;
+}
+
+struct DeclaredCase {
+    const char* name;
+    ReadObservations observations;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const DeclaredCase& value, std::ostream* out) { *out << value.name; }
+
+class DeclaredNoDataWarningTest : public ::testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(DeclaredNoDataWarningTest, NamesTheValueAndTheRemedy) {
+    EXPECT_EQ(gridexport::DeclaredNoDataWarning(GetParam().observations), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeclaredNoDataWarningTest,
+    ::testing::Values(
+        DeclaredCase{"NothingRead", ReadObservations{}, std::nullopt},
+        DeclaredCase{"NoneDeclared", Declaring(std::nullopt), std::nullopt},
+        DeclaredCase{"Carried", Declaring(-9999.0), std::nullopt},
+        DeclaredCase{"LowestFloat", Declaring(-3.4028234663852886e38), std::nullopt},
+        // NaN cells are written as -9999, the no-data value that then stands for NaN.
+        DeclaredCase{"NotANumber", Declaring(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        DeclaredCase{"BeyondTheFloats", Declaring(1e39),
+                     "the source's no-data value 1e+39 cannot be written: it lies beyond the range of the 32-bit "
+                     "float cells (3.4028234663852886e+38 at most in magnitude), which would hold it as infinity; "
+                     "give one that can with --nodata V"},
+        DeclaredCase{"Infinite", Declaring(-std::numeric_limits<double>::infinity()),
+                     "the source's no-data value -inf cannot be written: it lies beyond the range of the 32-bit "
+                     "float cells (3.4028234663852886e+38 at most in magnitude), which would hold it as infinity; "
+                     "give one that can with --nodata V"},
+        DeclaredCase{"SixZeroDecimals", Declaring(1e-7),
+                     "the source's no-data value 1e-07 cannot be written: its six decimals 0.000000 read as 0, so "
+                     "the cells that hold 0 would read as no data as well; give one that can with --nodata V"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the fields' own order
 ReadObservations Grid(std::uint32_t width, std::uint32_t height, double west, double south, double cellX,
                       double cellY) {

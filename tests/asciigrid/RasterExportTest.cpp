@@ -117,6 +117,26 @@ TEST_F(RasterExport, DialectsDifferInTheHeaderOnly) {
     EXPECT_EQ(ReadFile(dir / "arcview.prj"), ReadFile(dir / "arcgis.prj"));
 }
 
+// A reader of doubles finds the no-data cells at the header's value: the ArcGIS header states the float in 15
+// digits, and its no-data cells carry those digits; every other cell is written as in the ArcView dialect.
+TEST_F(RasterExport, NoDataCellsStateTheHeadersNumberInBothDialects) {
+    layer.cellX = 25.0;
+    layer.cellY = 25.0;
+    layer.floatNoData = -9999.9F;
+    layer.api.raster.SetFloats(3, 1, {-9999.9F, 0.1F, -9999.0F});
+    layer.SetGeometry(3, 1, 500000.0, 6000025.0);
+    Export("arcview.asc", false);
+    Export("arcgis.asc", true);
+    const std::vector<std::string> arcView = CrLfLines(ReadFile(dir / "arcview.asc"));
+    const std::vector<std::string> arcGIS = CrLfLines(ReadFile(dir / "arcgis.asc"));
+    ASSERT_EQ(arcView.size(), 7U);
+    ASSERT_EQ(arcGIS.size(), 7U);
+    EXPECT_EQ(arcView[5], "NODATA_value  -9999.900391");
+    EXPECT_EQ(arcView[6], "-9999.900391 0.100000 -9999.000000 ");
+    EXPECT_EQ(arcGIS[5], "NODATA_value  -9999.900390625");
+    EXPECT_EQ(arcGIS[6], "-9999.900390625 0.100000 -9999.000000 ");
+}
+
 TEST_F(RasterExport, ReadsTileHighBandsAndReportsWholePercentsAfterEach) {
     layer.api.raster.SetFloats(2, 1000, std::vector<float>(2000, 1.0F));
     layer.api.raster.tileHeight = 256;

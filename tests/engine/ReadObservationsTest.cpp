@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -349,6 +350,87 @@ TEST_F(ObservationsTest, RasterThatWasOnlyOpenedHasNone) {
     const auto layer = Open(path);
     ASSERT_NE(layer, nullptr);
     EXPECT_FALSE(TakeReadObservations(Utf16ToUtf8(path)).read);
+}
+
+struct FaintCase {
+    const char* name;
+    GDALDataType type;
+    std::vector<double> cells;
+    std::optional<double> noData;
+    std::uint64_t faint;
+    float faintest;
+};
+
+void PrintTo(const FaintCase& value, std::ostream* out) { *out << value.name; }
+
+class FaintCellsTest : public EngineTest, public ::testing::WithParamInterface<FaintCase> {};
+
+// Data cells that six decimals write with fewer than two significant digits are counted, the one nearest to zero
+// kept with its sign, over the windows of a band; the no-data cells and zeros are not among them.
+TEST_P(FaintCellsTest, AreCountedWithTheOneNearestToZero) {
+    const FaintCase& c = GetParam();
+    TestRaster raster;
+    raster.type = c.type;
+    raster.width = static_cast<int>(c.cells.size());
+    raster.height = 2;
+    raster.noData = c.noData;
+    raster.values = {c.cells};
+    raster.values[0].insert(raster.values[0].end(), c.cells.rbegin(), c.cells.rend());
+    const std::u16string path = Make("faint.tif", raster);
+    const auto layer = Open(path);
+    ASSERT_NE(layer, nullptr);
+    std::vector<float> row(c.cells.size());
+    for (std::uint32_t r = 0; r < 2; ++r) {
+        layer->getDataAPI()->getRasterMap(0)->LoadRect(0, r, r, 0, static_cast<std::uint32_t>(row.size() - 1),
+                                                       row.data());
+    }
+    const ReadObservations observations = TakeReadObservations(Utf16ToUtf8(path));
+    EXPECT_EQ(observations.faint.count, 2 * c.faint);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(observations.faint.faintest), std::bit_cast<std::uint32_t>(c.faintest))
+        << observations.faint.faintest;
+    EXPECT_EQ(observations.declaredNoData, c.noData);
+}
+
+// 0.0000095 is the least magnitude written with two digits (0.000010): the float nearest to it lies below and is
+// written 0.000009, the next one 0.000010.
+constexpr float belowTwoDigits = 9.5e-6F;
+const float twoDigits = std::nextafter(belowTwoDigits, 1.0F);
+// A Float32 raster declares its no-data value as a float.
+constexpr double faintNoData = static_cast<double>(1e-7F);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FaintCellsTest,
+    ::testing::Values(FaintCase{"Float32",
+                                GDT_Float32,
+                                {1.5e-7, 2.5e-5, -1e-9, 0.0, -0.0, 5.0, 9e-6},
+                                -9999.0,
+                                3,
+                                static_cast<float>(-1e-9)},
+                      FaintCase{"TheEdgeOfTwoDigits",
+                                GDT_Float32,
+                                {twoDigits, -twoDigits, belowTwoDigits, 1e-5},
+                                std::nullopt,
+                                1,
+                                belowTwoDigits},
+                      FaintCase{"NoneFaint", GDT_Float32, {0.0, 0.5, 1e-5, -3e38, 1e38}, std::nullopt, 0, 0.0F},
+                      // A faint no-data value marks no data; the cell of the other sign is data.
+                      FaintCase{"FaintNoData", GDT_Float32, {faintNoData, -faintNoData, 1.0}, faintNoData, 1, -1e-7F},
+                      // Doubles as the floats that are written: 1e-50 becomes 0, which the precision warning tells of.
+                      FaintCase{"Float64", GDT_Float64, {1e-50, 3e-6, 0.25}, std::nullopt, 1, 3e-6F},
+                      FaintCase{"Int32", GDT_Int32, {0, 1, -1}, -1.0, 0, 0.0F},
+                      FaintCase{"ByteDeclaresNone", GDT_Byte, {0, 1, 255}, std::nullopt, 0, 0.0F}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The no-data value that a real-valued raster declares is observed as it is declared, also where no float holds it.
+TEST_F(ObservationsTest, TellTheDeclaredNoDataValueOfRealCells) {
+    TestRaster raster = Counting(4, 1, GDT_Float64, 1.0);
+    raster.noData = 1e39;
+    const std::u16string path = Make("huge.tif", raster);
+    const auto layer = Open(path);
+    ASSERT_NE(layer, nullptr);
+    std::vector<float> row(4);
+    layer->getDataAPI()->getRasterMap(0)->LoadRect(0, 0, 0, 0, 3, row.data());
+    EXPECT_EQ(TakeReadObservations(Utf16ToUtf8(path)).declaredNoData, 1e39);
 }
 
 // Exports of several rasters run at once in one process; each raster keeps its own count.

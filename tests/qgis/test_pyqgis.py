@@ -383,8 +383,9 @@ class CultureTest(Folder):
         reference = self.subfolder('reference')
         qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', geographic,
                                      os.path.join(reference, 'dem_geographic.asc')])
+        # The plug-in passes the culture as the list spells it, which the stack's kept recipe records.
         stack_reference = self.subfolder('stack reference')
-        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.UTF-8', '--nodata', '-1.5', '--like',
+        qgis_harness.run_gridexport(['-f', 'arcgis', '--culture', 'de_DE.utf8', '--nodata', '-1.5', '--like',
                                      self.source, '-o', stack_reference, geographic])
         for spelling in ('de_DE.utf8', 'de_DE.UTF-8'):
             with self.subTest(spelling):
@@ -398,8 +399,8 @@ class CultureTest(Folder):
                 processing.run('gridexport:exportasciistack', {
                     'INPUTS': [geographic], 'TEMPLATE': self.source, 'NODATA': -1.5, 'DIALECT': 1,
                     'CULTURE': spelling, 'OUTPUT_FOLDER': stack}, feedback=RecordingFeedback())
-                names = assert_same_folders(self, stack, stack_reference)
-                self.assertRegex(qgis_harness.read_bytes(os.path.join(stack, names[0]))[:300],
+                grids = [name for name in assert_same_folders(self, stack, stack_reference) if name.endswith('.asc')]
+                self.assertRegex(qgis_harness.read_bytes(os.path.join(stack, grids[0]))[:300],
                                  rb'NODATA_value +-1,5')
 
     def test_a_culture_counts_for_the_arcgis_header_only(self):

@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::array kinds{
     WarningKind{"precision", "cells written as 32-bit floats changed: the count and the largest change"},
+    WarningKind{"small-values",
+                "non-zero cells that six decimals keep with fewer than two significant digits: the count and the "
+                "smallest"},
+    WarningKind{"nodata", "the source declares a no-data value that the cells cannot carry: name one with --nodata"},
     WarningKind{"header-precision",
                 "the ArcView header's six decimals move the grid by more than a thousandth of a cell"},
     WarningKind{"no-prj",

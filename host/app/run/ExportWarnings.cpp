@@ -37,6 +37,12 @@ std::vector<ExportWarning> WarningsAbout(const std::string& source, const std::s
     if (const std::optional<std::string> narrowed = NarrowingWarning(observations)) {
         warnings.push_back({"precision", *narrowed});
     }
+    if (const std::optional<std::string> faint = FaintCellsWarning(observations.faint)) {
+        warnings.push_back({"small-values", *faint});
+    }
+    if (const std::optional<std::string> noData = DeclaredNoDataWarning(observations)) {
+        warnings.push_back({"nodata", *noData});
+    }
     if (format == Format::arcView) {
         if (const std::optional<std::string> header = HeaderPrecisionWarning(observations, HeaderOf(grid))) {
             warnings.push_back({"header-precision", *header});

@@ -16,7 +16,8 @@ struct ExportWarning {
 
 // What a successful export of `source` wrote less exactly than the source holds, each once: a system stated for
 // it (`statedSystem`, as -s takes it; empty for none) over one that the file states itself, cells that the
-// 32-bit floats changed, an ArcView header whose six decimals misplace the grid, a coordinate system that no
+// 32-bit floats changed, cells that six decimals keep with fewer than two digits, a declared no-data value that
+// the cells cannot carry, an ArcView header whose six decimals misplace the grid, a coordinate system that no
 // .prj can state (when none was written), and a grid warped onto a template (`warped`) that holds no data cell.
 std::vector<ExportWarning> WarningsAbout(const std::string& source, const std::string& statedSystem, Format format,
                                          const std::string& grid, bool projectionWritten, bool warped,

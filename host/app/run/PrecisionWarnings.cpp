@@ -1,5 +1,6 @@
 #include "PrecisionWarnings.h"
 
+#include "NoDataValue.h"
 #include "NumberFormat.h"
 
 #include <algorithm>
@@ -117,6 +118,34 @@ std::optional<std::string> NarrowingWarning(const ReadObservations& observations
                 " as missing";
     }
     return text;
+}
+
+std::optional<std::string> FaintCellsWarning(const FaintCells& faint) {
+    if (faint.count == 0) {
+        return std::nullopt;
+    }
+    std::array<char, 32> shortest{};
+    const auto end = std::to_chars(shortest.data(), shortest.data() + shortest.size(), faint.faintest).ptr;
+    return Count(faint.count, "non-zero cell is", "non-zero cells are") +
+           " written with fewer than two significant digits by the six decimals of the file (0.000000 to "
+           "0.000009), the smallest, " +
+           std::string(shortest.data(), end) + ", as " +
+           Number(static_cast<double>(faint.faintest), std::chars_format::fixed, 6);
+}
+
+std::optional<std::string> DeclaredNoDataWarning(const ReadObservations& observations) {
+    if (!observations.read || !observations.declaredNoData || std::isnan(*observations.declaredNoData)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> fault = NoDataFault(*observations.declaredNoData);
+    if (!fault) {
+        return std::nullopt;
+    }
+    std::array<char, 32> shortest{};
+    const auto end =
+        std::to_chars(shortest.data(), shortest.data() + shortest.size(), *observations.declaredNoData).ptr;
+    return "the source's no-data value " + std::string(shortest.data(), end) + " cannot be written: " + *fault +
+           "; give one that can with --nodata V";
 }
 
 std::optional<std::string> HeaderPrecisionWarning(const ReadObservations& observations, const std::string& headerText) {

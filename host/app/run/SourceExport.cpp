@@ -290,6 +290,7 @@ private:
         }
         // Taken whatever the outcome, so that nothing of this export is left for a later one of the same source.
         const ReadObservations observations = TakeReadObservations(m_own.path);
+        m_source.m_observations = observations;
         if (m_settings.cancel->Requested() || m_exporter->GetTerminate()) {
             m_source.Finish(SourceStatus::cancelled, "cancelled while exporting");
         } else if (m_exporter->UnknownType()) {

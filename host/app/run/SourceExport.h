@@ -97,6 +97,8 @@ public:
     // The resampling of the warp onto the template; empty without one.
     const std::string& ResamplingUsed() const { return m_resampling; }
     const std::vector<ExportWarning>& Warnings() const { return m_warnings; }
+    // What the engine saw of the cells the export read; empty when it read none.
+    const ReadObservations& Observations() const { return m_observations; }
 
     // Puts a written source's files in place (or, for a grid the module could not write, its projection file when
     // the settings keep it); gives the final names kept. A stale projection file of the destination is removed
@@ -132,6 +134,7 @@ private:
     std::optional<CheckReport> m_check;
     std::string m_resampling;
     std::vector<ExportWarning> m_warnings;
+    ReadObservations m_observations;
 };
 
 }  // namespace gridexport

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "NoDataValue.h"
 #include "Recipe.h"
 #include "SourceIdentity.h"
 #include "WarningList.h"
@@ -60,6 +61,9 @@ double ParseNoData(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || !std::isfinite(value)) {
         throw UsageError{"the no-data value '" + text + "' is not a finite number (write it with a '.')"};
+    }
+    if (const std::optional<std::string> problem = NoDataValueProblem(text, value)) {
+        throw UsageError{*problem};
     }
     return value;
 }
@@ -262,7 +266,8 @@ Options:
       --all-bands       export every band as a grid of its own: DEST's name, or each source's in a stack,
                         with _b1, _b2, ... before the .asc (a source of one band keeps its name)
       --nodata V        every output declares V as its no-data value and writes V in its no-data cells,
-                        whatever the source declares (V written with a '.')
+                        whatever the source declares (V written with a '.'; finite as a 32-bit float, and
+                        read back as itself from six decimals)
       --unscale         write packed values unpacked: value times the band's scale plus its offset
       --culture NAME    the system culture for the arcgis header, e.g. de_DE.UTF-8 (default: from the
                         environment, LC_ALL, LC_NUMERIC, LANG)

@@ -1,10 +1,13 @@
 #include "Recipe.h"
 
+#include "NoDataValue.h"
 #include "SourceIdentity.h"
 
 #include <toml++/toml.h>
 
 #include <sys/stat.h>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -123,6 +126,17 @@ double Number(const toml::node& node) {
     return *value;
 }
 
+// A no-data value that the written cells can carry, as --nodata takes it.
+double NoData(const toml::node& node) {
+    const double value = Number(node);
+    std::array<char, 32> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+    if (const std::optional<std::string> problem = NoDataValueProblem(std::string(text.data(), written.ptr), value)) {
+        throw UsageError{*problem};
+    }
+    return value;
+}
+
 // A coordinate system: a file of the recipe's folder (a .prj) when one is there by that name, else the text.
 std::string System(const std::filesystem::path& folder, const toml::node& node) {
     const std::string text = String(node);
@@ -207,7 +221,7 @@ Recipe ReadRecipe(const std::string& path) {
         {"output_dir", [&](const toml::node& node) { recipe.outputDir = FromFolder(folder, String(node)); }},
         {"format", [&](const toml::node& node) { recipe.format = ParseFormat(String(node)); }},
         {"culture", [&](const toml::node& node) { recipe.culture = String(node); }},
-        {"nodata", [&](const toml::node& node) { recipe.noData = Number(node); }},
+        {"nodata", [&](const toml::node& node) { recipe.noData = NoData(node); }},
         {"mask", [&](const toml::node& node) { recipe.mask = Boolean(node); }},
         {"resampling", [&](const toml::node& node) { recipe.resampling = ParseResampling(String(node)); }},
         {"jobs", [&](const toml::node& node) { recipe.jobs = ParseJobs(WholeNumber(node)); }},

@@ -9,6 +9,7 @@
 #include "Localization.h"
 #include "OutputFolder.h"
 #include "Platform.h"
+#include "PrecisionWarnings.h"
 #include "SourceExport.h"
 #include "SourceIdentity.h"
 #include "StackPlan.h"
@@ -414,11 +415,19 @@ Outcome Run::Stack() {
     // Every source takes the template's grid, so their headers share one precision: one warning for all.
     std::optional<std::string> headerPrecision;
     std::size_t headerPrecisionSources = 0;
+    // The values that six decimals lose, summed over the sources: one warning for all.
+    FaintCells faint;
+    std::size_t faintSources = 0;
     for (const auto& source : m_sources) {
         for (const ExportWarning& warning : source->Warnings()) {
             if (warning.id == "header-precision") {
                 headerPrecision = headerPrecision.value_or(warning.text);
                 ++headerPrecisionSources;
+                continue;
+            }
+            if (warning.id == "small-values") {
+                faint.Add(source->Observations().faint);
+                ++faintSources;
                 continue;
             }
             m_reporter.Warning(warning.id, source->Entry().Label() + ": " + warning.text);
@@ -432,6 +441,9 @@ Outcome Run::Stack() {
     }
     if (headerPrecision) {
         m_reporter.Warning("header-precision", CountOf(headerPrecisionSources) + " of the stack: " + *headerPrecision);
+    }
+    if (const std::optional<std::string> faintWarning = FaintCellsWarning(faint)) {
+        m_reporter.Warning("small-values", CountOf(faintSources) + " of the stack: " + *faintWarning);
     }
     m_reporter.StackSummary(StackTable(m_sources));
     const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);

@@ -167,7 +167,7 @@ void GdalRasterMap::ReadWindow(const CellWindow& window, void* buffer) const {
     if (m_mask) {
         MaskCells(m_raster, MaskedCells(m_mask.get(), window), buffer);
     }
-    narrowing.dataCells = CountDataCells(m_raster, window, buffer);
+    CountCells(m_raster, window, buffer, narrowing);
     m_narrowings.Put(window, narrowing);
 }
 

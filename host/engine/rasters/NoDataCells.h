@@ -5,6 +5,7 @@
 
 #include "CellWindow.h"
 #include "GdalRaster.h"
+#include "WideCells.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,8 @@ std::vector<bool> MaskedCells(GDALDatasetH mask, const CellWindow& window);
 // no-data value of the raster's export.
 void MaskCells(const GdalRaster& raster, const std::vector<bool>& masked, void* cells);
 
-// The cells of `cells` that hold something other than the no-data value of the raster's export.
-std::uint64_t CountDataCells(const GdalRaster& raster, const CellWindow& window, const void* cells);
+// Sets the count of the cells of `cells` that hold something other than the no-data value of the raster's export
+// in `narrowing`, and the faint ones among them: those that the file's six decimals cannot carry.
+void CountCells(const GdalRaster& raster, const CellWindow& window, const void* cells, Narrowing& narrowing);
 
 }  // namespace kesto::engine

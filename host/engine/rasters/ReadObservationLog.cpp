@@ -55,6 +55,12 @@ void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing) {
     observations.changedToNoData += narrowing.changedToNoData;
     observations.largestChange = std::max(observations.largestChange, narrowing.largestChange);
     observations.dataCells += narrowing.dataCells;
+    observations.faint.Add(narrowing.faint);
+    if (raster.Layout() == CellLayout::real) {
+        int declared = 0;
+        const double noData = GDALGetRasterNoDataValue(raster.FirstBand(), &declared);
+        observations.declaredNoData = declared != 0 ? std::optional<double>(noData) : std::nullopt;
+    }
     observations.width = geometry.width;
     observations.height = geometry.height;
     observations.west = geometry.west;

@@ -3,6 +3,8 @@
 // Cells of the real-valued types that a 32-bit float does not all hold, read in their own type and converted to
 // float as GDAL converts them, with a count of the cells whose value the conversion changed.
 
+#include "ReadObservations.h"
+
 #include <gdal.h>
 
 #include <cstdint>
@@ -19,8 +21,9 @@ struct Narrowing {
     std::uint64_t changedToNoData = 0;
     double largestChange = 0.0;
     // Cells that hold data (not the no-data value), counted with the narrowing so that a band read ahead counts
-    // only once it is delivered.
+    // only once it is delivered; and of those, the ones that six decimals cannot carry.
     std::uint64_t dataCells = 0;
+    FaintCells faint;
 };
 
 // True for Int32, UInt32, Int64, UInt64 and Float64: the types whose values a float does not all hold. Byte,

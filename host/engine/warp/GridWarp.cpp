@@ -7,6 +7,7 @@
 #include "ScratchWarp.h"
 #include "SourceViews.h"
 #include "VirtualRasters.h"
+#include "WarpedNoData.h"
 
 #include <cpl_minixml.h>
 
@@ -131,8 +132,8 @@ BlockSize WarpBlock(const GridTemplate& grid, std::uint64_t cellBytes) {
     return block;
 }
 
-// The description of the warped dataset, with the blocks of WarpBlock.
-std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
+// The description of the warped dataset, with the blocks of WarpBlock and the no-data values of `source`.
+std::string BlockedDescription(GDALDatasetH warped, GDALDatasetH source, const GridTemplate& grid) {
     std::uint64_t cellBytes = 0;
     for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
         cellBytes += GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(warped, band)));
@@ -145,6 +146,7 @@ std::string BlockedDescription(GDALDatasetH warped, const GridTemplate& grid) {
     if (!tree) {
         RaiseFailure("GDAL cannot describe the warp onto the grid of " + Quoted(grid.path));
     }
+    KeepWarpNoDataExact(tree.get(), source);
     CPLSetXMLValue(tree.get(), "BlockXSize", CPLSPrintf("%u", block.columns));
     CPLSetXMLValue(tree.get(), "BlockYSize", CPLSPrintf("%u", block.rows));
     const CplStringPtr text(CPLSerializeXMLTree(tree.get()));
@@ -199,7 +201,7 @@ std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const Gr
         GDALSetMetadataItem(GDALGetRasterBand(warped.get(), 1), "PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
     }
     auto raster = std::make_unique<VirtualRaster>(std::filesystem::path(source).filename().string() + ".vrt",
-                                                  BlockedDescription(warped.get(), grid));
+                                                  BlockedDescription(warped.get(), dataset.get(), grid));
     NoteReprojectedCopy(raster->Name(), source, sourceType);
     return std::make_unique<WarpedGrid>(std::move(raster), used);
 }

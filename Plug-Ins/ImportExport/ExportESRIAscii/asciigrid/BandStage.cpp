@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace KESTO::Solvers {
 
@@ -32,7 +33,7 @@ ZeroedBuffer Allocate(std::size_t count, std::size_t size) {
 }  // namespace
 
 BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-                     const FormattingPlan& plan)
+                     const FormattingPlan& plan, const HeaderDialect& dialect)
     : m_map(map),
       m_width(geometry.width),
       m_ncols(geometry.ncols),
@@ -77,14 +78,16 @@ BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geom
             break;
         }
     }
+    std::string noValueText;
     try {
         if (m_resampling && m_width > 0) {
             m_columns = ResampledColumns(geometry);
         }
+        noValueText = dialect.noDataCell(m_noValue);
     } catch (const std::bad_alloc&) {
         throw VLIncorrectFileFormatException();
     }
-    m_lines.emplace(m_ncols, m_noValue);
+    m_lines.emplace(m_ncols, m_noValue, noValueText);
     m_formatter.emplace(*m_lines, m_ncols, plan);
 }
 

@@ -6,6 +6,7 @@
 #include "asciigrid/BandFormatter.h"
 #include "asciigrid/DataLineWriter.h"
 #include "asciigrid/GridGeometry.h"
+#include "asciigrid/HeaderWriters.h"
 #include "asciigrid/ZeroedBuffer.h"
 
 #include <cstddef>
@@ -24,9 +25,9 @@ public:
     // buffer (the band buffer serves for floats that are not resampled) and fetches the no-data value. Raises
     // VLIncorrectFileFormatException when a band cannot be held: sizes that overflow or cannot be allocated, a
     // cell size that does not fit the kind, a grid with rows but no columns. `tileHeight` is at least 1; the data
-    // lines are formatted as `plan` says.
+    // lines are formatted as `plan` says, their no-data cells as the header of `dialect` states the value.
     BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-              const FormattingPlan& plan = {});
+              const FormattingPlan& plan = {}, const HeaderDialect& dialect = arcViewDialect);
 
     bool Supported() const noexcept { return m_supported; }
     float NoValue() const noexcept { return m_noValue; }

@@ -1,5 +1,6 @@
 #include "asciigrid/DataLineWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -13,7 +14,21 @@ DataLineWriter::DataLineWriter(std::uint32_t ncols, float noValue) noexcept
     m_noValue.bits = std::bit_cast<std::uint32_t>(noValue);
     m_noValue.length = static_cast<std::size_t>(AppendCell(noValue, m_noValue.text.data()) - m_noValue.text.data());
     // A value below 10^4 in magnitude takes the formatter's fast path, which is no slower than the copy.
-    m_slowNoValue = !cell_format::BelowTenThousand(m_noValue.bits);
+    m_copyNoValue = !cell_format::BelowTenThousand(m_noValue.bits);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count and a cell value
+DataLineWriter::DataLineWriter(std::uint32_t ncols, float noValue, std::string_view noValueText) noexcept
+    : DataLineWriter(ncols, noValue) {
+    const std::string_view own(m_noValue.text.data(), m_noValue.length - 1);
+    if (noValueText == own) {
+        return;
+    }
+    const std::size_t length = std::min(noValueText.size(), cellTextCapacity);
+    m_noValue.text.fill(' ');
+    std::memcpy(m_noValue.text.data(), noValueText.data(), length);
+    m_noValue.length = length + 1;
+    m_copyNoValue = true;
 }
 
 namespace {
@@ -55,7 +70,7 @@ void DataLineWriter::Write(TextFile& file, const float* values) const {
 }
 
 char* DataLineWriter::Append(const float* values, char* out) const noexcept {
-    return m_slowNoValue ? AppendValues<true>(values, m_ncols, m_noValue, out)
+    return m_copyNoValue ? AppendValues<true>(values, m_ncols, m_noValue, out)
                          : AppendValues<false>(values, m_ncols, m_noValue, out);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace KESTO::Solvers {
 
@@ -17,11 +18,15 @@ struct NoValueText {
 };
 
 // Writes data lines straight into the grid file's buffer: each value's text followed by a blank, then the line
-// end. The no-data value, often the most frequent value of a grid and sometimes one of the slow huge ones, is
-// formatted once when it is one of those.
+// end. A no-data cell is written as the text the header's dialect gives it (NoDataCellArcView, NoDataCellArcGIS),
+// which may differ from the value's own six decimals. That text, of the most frequent value of many grids and
+// sometimes one of the slow huge ones, is copied when it differs or is slow to format.
 class DataLineWriter {
 public:
+    // No-data cells written as every cell is: the value's six decimals.
     DataLineWriter(std::uint32_t ncols, float noValue) noexcept;
+    // No-data cells written as `noValueText`, at most cellTextCapacity characters (longer is cut there).
+    DataLineWriter(std::uint32_t ncols, float noValue, std::string_view noValueText) noexcept;
 
     // Writes the line of the ncols values at `values` to `file` as one line (TextFile::BeginLine, EndLine).
     void Write(TextFile& file, const float* values) const;
@@ -34,7 +39,7 @@ private:
     std::uint32_t m_ncols;
     std::size_t m_capacity;
     NoValueText m_noValue;
-    bool m_slowNoValue = false;
+    bool m_copyNoValue = false;
 };
 
 }  // namespace KESTO::Solvers

@@ -3,12 +3,16 @@
 #include "Localization.h"
 #include "NumberFormat.h"
 #include "SystemString.h"
+#include "asciigrid/CellFormat.h"
 #include "asciigrid/FixedNotation.h"
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace KESTO::Solvers {
 
@@ -32,6 +36,13 @@ void AppendCount(std::string& line, std::uint32_t count) {
 void AppendCulture(std::string& line, double value) {
     const NumberFormatInfo format = LocalizationManager::get_Instance()->get_SystemCulture().NumberFormat;
     line += Utf16ToUtf8(FormatGeneral15(value, format));
+}
+
+// A number text as a reader of doubles takes it; NaN when it is not one (the texts of NaN and the infinities).
+double ReadDouble(const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Builds one line in the reused buffer and writes it.
@@ -69,6 +80,23 @@ void WriteHeaderArcGIS(TextFile& file, std::uint32_t ncols, std::uint32_t nrows,
     WriteLine(file, line, yllcornerKey, culture(yllcorner));
     WriteLine(file, line, cellsizeKey, culture(cellsize));
     WriteLine(file, line, noDataKey, culture(fnoValue));
+}
+
+std::string NoDataCellArcView(float noValue) {
+    std::array<char, cellTextCapacity> text{};
+    return {text.data(), FormatCell(noValue, text.data())};
+}
+
+std::string NoDataCellArcGIS(float noValue) {
+    std::string cell = NoDataCellArcView(noValue);
+    // The header's digits in the cells' symbols: the default ones are '.' and '-'.
+    const std::string stated = Utf16ToUtf8(FormatGeneral15(noValue, NumberFormatInfo{}));
+    const double header = ReadDouble(stated);
+    // NaN and the infinities keep the cells' own text, which a reader takes for the same value as the header's.
+    if (std::isfinite(header) && ReadDouble(cell) != header) {
+        cell = stated;
+    }
+    return cell;
 }
 
 }  // namespace KESTO::Solvers

@@ -56,7 +56,8 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
         if (tileHeight == 0) {
             throw VLIncorrectFileFormatException();
         }
-        BandStage stage(*grid, map, geometry, tileHeight);
+        const HeaderDialect& dialect = arcGIS ? arcGISDialect : arcViewDialect;
+        BandStage stage(*grid, map, geometry, tileHeight, {}, dialect);
 
         const std::u16string gridName = Platform::ReplaceExtension(outName, u".asc");
         const std::u16string prjName = Platform::ReplaceExtension(outName, u".prj");
@@ -86,14 +87,8 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
             return;
         }
 
-        const double noValue = stage.NoValue();
-        if (arcGIS) {
-            WriteHeaderArcGIS(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
-                              geometry.cellsize, noValue);
-        } else {
-            WriteHeaderArcView(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
-                               geometry.cellsize, noValue);
-        }
+        dialect.writeHeader(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
+                            geometry.cellsize, stage.NoValue());
 
         for (std::uint32_t row = 0; row < geometry.nrows;) {
             if (terminate.load()) {
