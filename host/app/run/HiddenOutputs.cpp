@@ -3,15 +3,18 @@
 #include "DestinationProblem.h"
 #include "HiddenNames.h"
 #include "Platform.h"
+#include "ReprojectedCopyName.h"
 #include "SystemString.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace gridexport {
 
@@ -34,15 +37,66 @@ std::string RandomTag() {
     return tag;
 }
 
-// Creates `path` empty, never over an existing file; the errno on failure.
-int CreateNew(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return errno;
+// A held file at `path`; nothing when the name is taken. Raises std::runtime_error naming `shown` otherwise.
+std::optional<kesto::engine::HeldFile> CreateHeld(const std::string& path, const std::string& shown) {
+    try {
+        return std::optional<kesto::engine::HeldFile>(std::in_place, path);
+    } catch (const std::system_error& failure) {
+        if (failure.code().value() == EEXIST) {
+            return std::nullopt;
+        }
+        throw std::runtime_error("cannot create " + shown + ": " + PlainReason(failure.code().value()));
     }
-    ::close(fd);
-    return 0;
 }
+
+std::string FolderOf(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// A hidden second name of the earlier grid at `grid`, which keeps its data alive while the new grid replaces it;
+// nothing when there is no earlier grid or the volume takes no such name (the renames are then only slower).
+std::optional<kesto::engine::HeldFile> KeepAlive(const std::string& grid) {
+    struct stat info {};
+    if (::lstat(grid.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
+        return std::nullopt;
+    }
+    const std::filesystem::path final(grid);
+    for (int attempt = 0; attempt < reserveAttempts; ++attempt) {
+        const std::string link =
+            (final.parent_path() / (HiddenStem(final.stem().string(), RandomTag()) + ".asc")).string();
+        try {
+            return kesto::engine::HeldFile::LinkTo(grid, link);
+        } catch (const std::system_error& failure) {
+            if (failure.code().value() != EEXIST) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The folder of the outputs locked for the length of the scope: two exports of one destination put their pairs
+// in place in turn, so that neither ends with one file of each.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& folder)
+        : m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_descriptor >= 0) {
+            ::flock(m_descriptor, LOCK_EX);
+        }
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+
+private:
+    int m_descriptor;
+};
 
 // Makes the data and the name of `path` durable, so that a power cut after the rename finds the whole file.
 void Flush(const std::string& path) {
@@ -60,8 +114,7 @@ void Flush(const std::string& path) {
 }
 
 void FlushFolder(const std::string& file) {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -98,18 +151,16 @@ void HiddenOutputs::Reserve() {
         // The names the module gives the two files of that destination.
         const std::string grid = WithExtension(hidden, u".asc");
         const std::string projection = WithExtension(hidden, u".prj");
-        if (const int error = CreateNew(grid); error == EEXIST) {
+        std::optional<kesto::engine::HeldFile> heldGrid = CreateHeld(grid, m_grid);
+        if (!heldGrid) {
             continue;
-        } else if (error != 0) {
-            throw std::runtime_error("cannot create " + m_grid + ": " + PlainReason(error));
         }
-        if (const int error = CreateNew(projection); error != 0) {
-            ::unlink(grid.c_str());
-            if (error == EEXIST) {
-                continue;
-            }
-            throw std::runtime_error("cannot create " + m_projection + ": " + PlainReason(error));
+        std::optional<kesto::engine::HeldFile> heldProjection = CreateHeld(projection, m_projection);
+        if (!heldProjection) {
+            continue;
         }
+        m_heldGrid.emplace(std::move(*heldGrid));
+        m_heldProjection.emplace(std::move(*heldProjection));
         m_hiddenStem = hidden;
         m_hiddenGrid = grid;
         m_hiddenProjection = projection;
@@ -132,34 +183,54 @@ void HiddenOutputs::BeginWriteBack() const {
     }
 }
 
-HiddenOutputs::Placed HiddenOutputs::PutInPlace(bool projectionOnly) {
+std::vector<std::string> HiddenOutputs::RemoveLeftovers() const {
+    const std::filesystem::path final(m_grid);
+    const std::string folder = FolderOf(m_grid);
+    const std::string stem = final.stem().string();
+    std::vector<std::string> removed;
+    std::error_code unreadable;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+        const std::string name = entry.path().filename().string();
+        const bool copy = kesto::engine::IsReprojectedCopyName(name);
+        if ((copy || IsHiddenNameOf(name, stem)) && kesto::engine::RemoveIfUnheld(entry.path().string())) {
+            removed.push_back(name);
+            if (copy) {
+                ::unlink((entry.path().string() + ".aux.xml").c_str());
+            }
+        }
+    }
+    return removed;
+}
+
+HiddenOutputs::Placed HiddenOutputs::PutInPlace() {
     Placed placed;
     const bool withProjection = ProjectionWritten();
-    std::vector<std::pair<std::string*, const std::string*>> moves;
-    if (!projectionOnly) {
-        moves.emplace_back(&m_hiddenGrid, &m_grid);
-    }
+    Flush(m_hiddenGrid);
     if (withProjection) {
-        moves.emplace_back(&m_hiddenProjection, &m_projection);
+        Flush(m_hiddenProjection);
     }
-    for (const auto& [hidden, final] : moves) {
-        Flush(*hidden);
-    }
-    for (const auto& [hidden, final] : moves) {
-        if (::rename(hidden->c_str(), final->c_str()) != 0) {
-            throw std::runtime_error("cannot put " + *final + " in place: " + PlainReason(errno));
+    // Ends after the renames: the earlier grid's pages are freed once the new pair is in place.
+    std::optional<kesto::engine::HeldFile> earlierGrid = KeepAlive(m_grid);
+    {
+        const FolderTurn turn(FolderOf(m_grid));
+        if (::rename(m_hiddenGrid.c_str(), m_grid.c_str()) != 0) {
+            throw std::runtime_error("cannot put " + m_grid + " in place: " + PlainReason(errno));
         }
-        hidden->clear();
-        placed.files.push_back(*final);
+        m_heldGrid->Moved();
+        placed.files.push_back(m_grid);
+        struct stat info {};
+        if (withProjection) {
+            if (::rename(m_hiddenProjection.c_str(), m_projection.c_str()) != 0) {
+                throw std::runtime_error("cannot put " + m_projection + " in place: " + PlainReason(errno));
+            }
+            m_heldProjection->Moved();
+            placed.files.push_back(m_projection);
+        } else if (::lstat(m_projection.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+                   ::unlink(m_projection.c_str()) == 0) {
+            placed.staleProjection = m_projection;
+        }
     }
-    struct stat info {};
-    if (!withProjection && !projectionOnly && ::lstat(m_projection.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-        ::unlink(m_projection.c_str()) == 0) {
-        placed.staleProjection = m_projection;
-    }
-    if (!placed.files.empty()) {
-        FlushFolder(m_grid);
-    }
+    FlushFolder(m_grid);
     Discard();
     return placed;
 }
@@ -172,12 +243,8 @@ std::string HiddenOutputs::AsFinal(std::string text) const {
 }
 
 void HiddenOutputs::Discard() noexcept {
-    for (std::string* hidden : {&m_hiddenGrid, &m_hiddenProjection}) {
-        if (!hidden->empty()) {
-            ::unlink(hidden->c_str());
-            hidden->clear();
-        }
-    }
+    m_heldGrid.reset();
+    m_heldProjection.reset();
 }
 
 }  // namespace gridexport
