@@ -11,16 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace gridexport {
 
 namespace {
 
 constexpr int reserveAttempts = 100;
+constexpr int turnAttempts = 1000;
 
 std::string WithExtension(const std::string& path, const char16_t* extension) {
     return Utf16ToUtf8(Platform::ReplaceExtension(Utf8ToUtf16(path), extension));
@@ -37,15 +40,13 @@ std::string RandomTag() {
     return tag;
 }
 
-// A held file at `path`; nothing when the name is taken. Raises std::runtime_error naming `shown` otherwise.
-std::optional<kesto::engine::HeldFile> CreateHeld(const std::string& path, const std::string& shown) {
+// A held file at `path`, or the system's error (EEXIST when the name is taken).
+std::optional<kesto::engine::HeldFile> CreateHeld(const std::string& path, int& error) {
     try {
         return std::optional<kesto::engine::HeldFile>(std::in_place, path);
     } catch (const std::system_error& failure) {
-        if (failure.code().value() == EEXIST) {
-            return std::nullopt;
-        }
-        throw std::runtime_error("cannot create " + shown + ": " + PlainReason(failure.code().value()));
+        error = failure.code().value();
+        return std::nullopt;
     }
 }
 
@@ -77,13 +78,17 @@ std::optional<kesto::engine::HeldFile> KeepAlive(const std::string& grid) {
 }
 
 // The folder of the outputs locked for the length of the scope: two exports of one destination put their pairs
-// in place in turn, so that neither ends with one file of each.
+// in place in turn, so that neither ends with one file of each. Another export holds the lock for microseconds;
+// a folder that some other program keeps locked is only waited for a moment.
 class FolderTurn {
 public:
     explicit FolderTurn(const std::string& folder)
         : m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_descriptor >= 0) {
-            ::flock(m_descriptor, LOCK_EX);
+        for (int attempt = 0; m_descriptor >= 0 && attempt < turnAttempts; ++attempt) {
+            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     FolderTurn(const FolderTurn&) = delete;
@@ -151,11 +156,16 @@ void HiddenOutputs::Reserve() {
         // The names the module gives the two files of that destination.
         const std::string grid = WithExtension(hidden, u".asc");
         const std::string projection = WithExtension(hidden, u".prj");
-        std::optional<kesto::engine::HeldFile> heldGrid = CreateHeld(grid, m_grid);
-        if (!heldGrid) {
-            continue;
+        int error = 0;
+        std::optional<kesto::engine::HeldFile> heldGrid = CreateHeld(grid, error);
+        if (!heldGrid && error != EEXIST) {
+            throw std::runtime_error("cannot create " + m_grid + ": " + PlainReason(error));
         }
-        std::optional<kesto::engine::HeldFile> heldProjection = CreateHeld(projection, m_projection);
+        std::optional<kesto::engine::HeldFile> heldProjection =
+            heldGrid ? CreateHeld(projection, error) : std::optional<kesto::engine::HeldFile>();
+        if (heldGrid && !heldProjection && error != EEXIST) {
+            throw std::runtime_error("cannot create " + m_projection + ": " + PlainReason(error));
+        }
         if (!heldProjection) {
             continue;
         }

@@ -125,7 +125,12 @@ HeldFile HeldFile::LinkTo(const std::string& existing, std::string path) {
         ::close(descriptor);
         Raise(EINVAL, existing);
     }
-    ::flock(descriptor, LOCK_EX);
+    // Never waits: a file that another process locks goes without a second name.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        Raise(error, existing);
+    }
     if (::link(existing.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::close(descriptor);

@@ -15,7 +15,7 @@ public:
     explicit HeldFile(std::string path);
     // A second name for the existing file `existing`, made at `path` and locked through it: it keeps the file's
     // data alive after `existing` is replaced. Raises std::system_error when no such name can be made (the file
-    // is gone, is no regular file, or the volume takes no hard link).
+    // is gone, is no regular file, another process locks it, or the volume takes no hard link).
     static HeldFile LinkTo(const std::string& existing, std::string path);
     HeldFile(HeldFile&& other) noexcept;
     HeldFile& operator=(HeldFile&&) = delete;
