@@ -1,8 +1,9 @@
 // A soak of random signals over earlier exports of another system: exports of two sources in two systems to one
-// name, each ended by SIGINT, SIGTERM, two SIGINTs or SIGKILL after a random number of progress lines, or not
-// at all. After each run the .asc and the .prj at that name are one export's pair (or both absent), no other
-// file is left under a visible name, and once an export of that name has succeeded nothing hidden is left.
-// GRIDEXPORT_SOAK_RUNS sets the number of runs (40 by default) for a longer soak.
+// name, each on a road of its own (alone, onto its own grid with --like, as a stack of one), each ended by SIGINT,
+// SIGTERM, two SIGINTs or SIGKILL after a random number of progress lines, or not at all. After each run the .asc and
+// the .prj at that name are one export's pair (or both absent), no other file is left under a visible name, and once an
+// export of that name has succeeded nothing hidden is left. GRIDEXPORT_SOAK_RUNS sets the number of runs (40 by
+// default) for a longer soak.
 #include "GridExportProgram.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -63,15 +64,17 @@ TEST(PairStressTest, RandomSignalsOverEarlierExportsLeaveEveryPairWhole) {
     const fakes::TempDir sources;
     const fakes::TempDir out;
     RasterRecipe utm;
-    utm.width = 900;
-    utm.height = 600;
+    utm.width = 600;
+    utm.height = 400;
     utm.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
     utm.cell = [](int, int column, int row) { return column * 0.5 + row; };
-    WriteRaster(sources / "utm.tif", utm);
+    std::filesystem::create_directory(sources / "utm");
+    std::filesystem::create_directory(sources / "geographic");
+    WriteRaster(sources / "utm/c.tif", utm);
     RasterRecipe geographic = utm;
     geographic.geoTransform = {10.0, 0.001, 0.0, 50.0, 0.0, -0.001};
     geographic.srs = "EPSG:4326";
-    WriteRaster(sources / "geographic.tif", geographic);
+    WriteRaster(sources / "geographic/c.tif", geographic);
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -85,11 +88,18 @@ TEST(PairStressTest, RandomSignalsOverEarlierExportsLeaveEveryPairWhole) {
         const Ender ender = run == runs ? Ender::none : enders[random() % std::size(enders)];
         const bool fromUtm = random() % 2 == 0;
         const std::size_t lines = 1 + random() % 40;
-        SCOPED_TRACE("run " + std::to_string(run) + ", " + (fromUtm ? "utm" : "geographic") + ", signal " +
-                     std::to_string(static_cast<int>(ender)) + " after " + std::to_string(lines) + " lines");
+        const std::size_t road = random() % 3;
+        SCOPED_TRACE("run " + std::to_string(run) + ", " + (fromUtm ? "utm" : "geographic") + ", road " +
+                     std::to_string(road) + ", signal " + std::to_string(static_cast<int>(ender)) + " after " +
+                     std::to_string(lines) + " lines");
+        const std::string source = sources / (fromUtm ? "utm/c.tif" : "geographic/c.tif");
+        const std::vector<std::vector<std::string>> roads = {
+            {"--porcelain", source, out / "c.asc"},
+            {"--porcelain", "--like", source, source, out / "c.asc"},
+            {"--porcelain", "--like", source, "-o", out.path().string(), source},
+        };
 
-        const std::unique_ptr<ChildProcess> child = StartGridExport(
-            {"--porcelain", sources / (fromUtm ? "utm.tif" : "geographic.tif"), out / "c.asc"}, Input::pipe);
+        const std::unique_ptr<ChildProcess> child = StartGridExport(roads[road], Input::pipe);
         if (ender != Ender::none) {
             ASSERT_NO_FATAL_FAILURE(WaitForLines(*child, lines));
         }
