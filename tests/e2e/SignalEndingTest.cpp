@@ -9,6 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -217,6 +222,41 @@ const SignalCase signalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Roads, SignalTest, ::testing::ValuesIn(signalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whether another open file of `path` cannot take its lock now.
+bool Locked(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
+// While an export reprojects, its hidden pair and the copy that GDAL writes are held, so that no other export
+// takes them for leftovers: the lock stays with the files their writers open by name.
+TEST(HeldWhileRunningTest, EveryHiddenFileOfARunningExportIsHeld) {
+    const fakes::TempDir dir;
+    WriteLargeSource(dir / "large.tif");
+    const std::map<std::string, std::uintmax_t> before = Files(dir.path());
+    const std::unique_ptr<ChildProcess> child =
+        StartGridExport({"-t", "EPSG:4326", dir / "large.tif", dir / "large.asc"});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, dir.path(), before));
+
+    std::set<std::string> hidden;
+    for (const auto& [name, size] : Files(dir.path())) {
+        if (name.front() == '.' && name.find(".aux.xml") == std::string::npos) {
+            hidden.insert(name);
+            EXPECT_TRUE(Locked(dir / name)) << name << " is not held";
+        }
+    }
+    EXPECT_EQ(hidden.size(), 3U) << "the hidden pair and the reprojected copy";
+    child->Signal(SIGINT);
+    const std::optional<Ending> ending = child->Wait(patience);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Exited(130)) << child->Errors();
+}
 
 // Two exports of one destination at once, of two sources in two systems: both end whole, the pair that stays
 // is one export's grid and its own .prj, and nothing hidden is left.
