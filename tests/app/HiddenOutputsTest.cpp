@@ -1,5 +1,6 @@
 // The hidden pair of an export's outputs: made beside the final names, never over a file, put in place by a
 // rename, removed when not put in place; the final names' problems refused before anything is made.
+#include "HeldFiles.h"
 #include "HiddenNames.h"
 #include "HiddenOutputs.h"
 #include "TempDir.h"
@@ -10,9 +11,11 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,16 +84,91 @@ TEST(HiddenOutputsTest, PutInPlaceRenamesWhatWasWrittenAndTakesAStaleProjectionF
     EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "the new grid");
 }
 
-TEST(HiddenOutputsTest, TheProjectionFileAloneIsPutInPlaceWhenAsked) {
+// The new pair replaces an earlier one whole; nothing hidden stays, the earlier grid's second name included.
+TEST(HiddenOutputsTest, PutInPlaceReplacesAnEarlierPairWholeAndLeavesNothingHidden) {
     const fakes::TempDir dir;
     fakes::WriteFile(dir / "dem.asc", "an earlier grid");
+    fakes::WriteFile(dir / "dem.prj", "an earlier grid's system");
     HiddenOutputs outputs(dir / "dem.asc");
     outputs.Reserve();
-    fakes::WriteFile(outputs.HiddenProjection(), "PROJCS[...]");
-    EXPECT_TRUE(outputs.ProjectionWritten());
-    EXPECT_EQ(outputs.PutInPlace(true).files, std::vector<std::string>{dir / "dem.prj"});
+    fakes::WriteFile(outputs.HiddenGrid(), "the new grid");
+    fakes::WriteFile(outputs.HiddenProjection(), "the new grid's system");
+    const HiddenOutputs::Placed placed = outputs.PutInPlace();
+    EXPECT_EQ(placed.files, (std::vector<std::string>{dir / "dem.asc", dir / "dem.prj"}));
+    EXPECT_EQ(placed.staleProjection, std::nullopt);
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"dem.asc", "dem.prj"}));
-    EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "an earlier grid");
+    EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "the new grid");
+    EXPECT_EQ(fakes::ReadFile(dir / "dem.prj"), "the new grid's system");
+}
+
+// Whatever the length of DEST's name, as long as its .asc fits in a file name: the hidden names and the
+// destination handed to the module fit too, are taken for hidden outputs of that stem and of no other.
+TEST(HiddenOutputsTest, HiddenNamesFitWhereverTheFinalNamesFit) {
+    const fakes::TempDir dir;
+    const std::string euro = "\xE2\x82\xAC";
+    const std::vector<std::string> stems = {
+        "d",
+        std::string(234, 'a'),
+        std::string(235, 'a'),
+        std::string(241, 'b'),
+        std::string(251, 'c'),
+        std::string(221, 'e') + euro + euro + euro + euro + euro + euro + euro + euro + euro + euro,
+        std::string(224, 'e') + euro + std::string(24, 'f'),
+    };
+    for (const std::string& stem : stems) {
+        SCOPED_TRACE(std::to_string(stem.size()) + " bytes");
+        HiddenOutputs outputs(dir / (stem + ".asc"));
+        ASSERT_NO_THROW(outputs.Reserve());
+        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection(), outputs.Dest()}) {
+            const std::string name = std::filesystem::path(hidden).filename().string();
+            EXPECT_LE(name.size(), 255U);
+            EXPECT_EQ(name.find("\xE2\x82~"), std::string::npos) << "a character cut";
+            EXPECT_EQ(name.find("\xE2~"), std::string::npos) << "a character cut";
+        }
+        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection()}) {
+            const std::string name = std::filesystem::path(hidden).filename().string();
+            EXPECT_TRUE(gridexport::IsHiddenOutputName(name)) << name;
+            EXPECT_TRUE(gridexport::IsHiddenNameOf(name, stem)) << name;
+            EXPECT_FALSE(gridexport::IsHiddenNameOf(name, stem + "x")) << name;
+            EXPECT_FALSE(gridexport::IsHiddenNameOf(name, "x" + stem)) << name;
+        }
+    }
+    // Two long stems that differ only past the cut keep hidden names of their own.
+    const std::string longStem(245, 'g');
+    const std::string hidden = gridexport::HiddenStem(longStem + "1", "aZ09bY18") + ".asc";
+    EXPECT_TRUE(gridexport::IsHiddenNameOf(hidden, longStem + "1"));
+    EXPECT_FALSE(gridexport::IsHiddenNameOf(hidden, longStem + "2"));
+    EXPECT_EQ(gridexport::HiddenStem("dem", "aZ09bY18"), ".dem.aZ09bY18");
+}
+
+// What an export killed outright left (hidden files of DEST's names, the reprojection's copies and their
+// sidecars) goes; what a running export holds, the hidden files of other names and the user's files stay.
+TEST(HiddenOutputsTest, LeftoversGoAndWhatAnExportHoldsStays) {
+    const fakes::TempDir dir;
+    const std::vector<std::string> leftovers = {".dem.aZ09bY18.asc", ".dem.aZ09bY18.prj", ".dem.Qq11Ww22.asc",
+                                                ".gridexport-reproject-aB3dE6.tif"};
+    const std::set<std::string> kept = {"dem.asc",          "dem.prj",   ".dem2.aZ09bY18.asc", ".other.aZ09bY18.prj",
+                                        ".dem.aZ09bY1.asc", "notes.txt", ".dem.aZ09bY18.tif"};
+    for (const std::string& name : leftovers) {
+        fakes::WriteFile(dir / name, "left");
+    }
+    fakes::WriteFile(dir / ".gridexport-reproject-aB3dE6.tif.aux.xml", "left");
+    for (const std::string& name : kept) {
+        fakes::WriteFile(dir / name, "kept");
+    }
+    HiddenOutputs running(dir / "dem.asc");
+    running.Reserve();
+    const kesto::engine::HeldFile copy(dir / ".gridexport-reproject-zzzzzz.tif");
+
+    const std::vector<std::string> removed = HiddenOutputs(dir / "dem.asc").RemoveLeftovers();
+
+    EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
+              std::set<std::string>(leftovers.begin(), leftovers.end()));
+    std::set<std::string> expected = kept;
+    for (const std::string& held : {running.HiddenGrid(), running.HiddenProjection(), copy.Path()}) {
+        expected.insert(std::filesystem::path(held).filename().string());
+    }
+    EXPECT_EQ(Names(dir.path()), expected);
 }
 
 TEST(HiddenOutputsTest, FinalNamesThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {

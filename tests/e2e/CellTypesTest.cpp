@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -197,17 +198,27 @@ protected:
     fakes::TempDir dir;
 };
 
-TEST_P(UnsupportedTypeTest, ComplexCellsAreRefusedAndKeepTheProjectionFile) {
+// The module writes the projection file of a grid it refuses; the program puts neither file in place, so that an
+// earlier export of DEST keeps its pair.
+TEST_P(UnsupportedTypeTest, ComplexCellsAreRefusedAndKeepNoFile) {
     WriteRaster(dir / "complex.tif", Grid(GDT_CFloat32, [](int, int c, int r) { return c + r; }));
+    fakes::WriteFile(dir / "earlier.asc", "an earlier export's grid");
+    fakes::WriteFile(dir / "earlier.prj", "an earlier export's system");
 
     const ProgramRun run = RunGridExport(Arguments(GetParam(), dir / "complex.tif", dir / "complex.asc"));
+    const ProgramRun over = RunGridExport(Arguments(GetParam(), dir / "complex.tif", dir / "earlier.asc"));
 
-    EXPECT_EQ(run.ending, Exited(1));
-    EXPECT_THAT(run.errors, HasSubstr("Unsupported type of the layer: "));
-    EXPECT_FALSE(std::filesystem::exists(dir / "complex.asc"));
-    OGRSpatialReference expected;
-    expected.SetFromUserInput("EPSG:32633");
-    EXPECT_EQ(SystemDifference(expected, ReadProjectionFile(dir / "complex.prj")), "");
+    for (const ProgramRun& each : {run, over}) {
+        EXPECT_EQ(each.ending, Exited(1));
+        EXPECT_THAT(each.errors, HasSubstr("Unsupported type of the layer: "));
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"complex.tif", "earlier.asc", "earlier.prj"}));
+    EXPECT_EQ(fakes::ReadFile(dir / "earlier.asc"), "an earlier export's grid");
+    EXPECT_EQ(fakes::ReadFile(dir / "earlier.prj"), "an earlier export's system");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, UnsupportedTypeTest, bothDialects, ::testing::PrintToStringParamName());

@@ -45,6 +45,7 @@ public:
     ~ChildProcess();
 
     void Signal(int signal) const;
+    pid_t Pid() const { return m_pid; }
     // The child's standard input, with Input::pipe: writes `text`; closing gives the child the end of file.
     void WriteInput(const std::string& text);
     void CloseInput();

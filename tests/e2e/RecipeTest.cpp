@@ -2,6 +2,7 @@
 // a folder whose own recipe writes the same again; the defaults that come from the source itself.
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
+#include "HeldFiles.h"
 #include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -239,6 +240,24 @@ TEST_F(RecipeTest, AStackOfTheCommandLineKeepsItsRecipe) {
     ASSERT_EQ(again.ending, Exited(0)) << again.errors;
     EXPECT_EQ(GridsOf(dir / "again"), GridsOf(dir / "stack"));
     EXPECT_EQ(GridsOf(dir / "again").size(), 4U);
+}
+
+// The hidden recipe of a stack killed outright before its folder kept it goes with the next stack into that folder;
+// a file of that form that a running stack holds, and the user's own dot-files, stay.
+TEST_F(RecipeTest, TheRecipeAKilledStackLeftGoesWithTheNextStack) {
+    std::filesystem::create_directory(dir / "stack");
+    const std::string left = dir / "stack/.gridexport-recipe.aZ09bY18.toml";
+    fakes::WriteFile(left, "a killed stack's");
+    fakes::WriteFile(dir / "stack/.gridexport-recipe.notes.toml", "the user's");
+    const kesto::engine::HeldFile running(dir / "stack/.gridexport-recipe.Running1.toml");
+
+    const ProgramRun run = Stack("stack", {}, {dir / "bands.tif"});
+
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.notes.toml"));
+    EXPECT_TRUE(std::filesystem::exists(running.Path()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.toml"));
 }
 
 // A byte grid of classes stays classes when the no-data value given widens its cells: nearest neighbour, whole

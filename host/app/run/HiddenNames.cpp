@@ -1,19 +1,67 @@
 #include "HiddenNames.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 
 namespace gridexport {
 
 namespace {
 
+// The longest file name the systems we run on take (NAME_MAX of Linux file systems).
+constexpr std::size_t longestName = 255;
+constexpr std::size_t extensionLength = 4;
+constexpr std::size_t hashLength = 8;
+
 bool IsTagCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// FNV-1a: stable across runs and builds, so that every run cuts a stem to the same name.
+std::uint32_t StemHash(const std::string& stem) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : stem) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    }
+    return hash;
+}
+
+// The stem as it stands in hidden names.
+std::string HiddenPart(const std::string& stem) {
+    // "." + stem + "." + tag + the longest extension.
+    const std::size_t fixed = 2 + hiddenTagLength + hiddenDestExtension.size();
+    if (stem.size() + fixed <= longestName) {
+        return stem;
+    }
+    std::size_t kept = longestName - fixed - 1 - hashLength;
+    // Never between the bytes of one UTF-8 character.
+    while (kept > 0 && (static_cast<unsigned char>(stem[kept]) & 0xC0U) == 0x80U) {
+        --kept;
+    }
+    char hash[hashLength + 1];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(StemHash(stem)));
+    return stem.substr(0, kept) + "~" + hash;
+}
 
 }  // namespace
 
-std::string HiddenStem(const std::string& stem, const std::string& tag) { return "." + stem + "." + tag; }
+std::string RandomHiddenTag() {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string tag(hiddenTagLength, ' ');
+    for (char& c : tag) {
+        c = letters[pick(generator)];
+    }
+    return tag;
+}
+
+bool IsHiddenTag(std::string_view tag) {
+    return tag.size() == hiddenTagLength && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
+}
+
+std::string HiddenStem(const std::string& stem, const std::string& tag) { return "." + HiddenPart(stem) + "." + tag; }
 
 bool IsHiddenOutputName(std::string_view fileName) {
-    constexpr std::size_t extensionLength = 4;
     if (fileName.size() < 1 + 1 + 1 + hiddenTagLength + extensionLength || fileName.front() != '.') {
         return false;
     }
@@ -24,6 +72,12 @@ bool IsHiddenOutputName(std::string_view fileName) {
     const std::string_view rest = fileName.substr(0, fileName.size() - extensionLength);
     const std::string_view tag = rest.substr(rest.size() - hiddenTagLength);
     return rest[rest.size() - hiddenTagLength - 1] == '.' && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
+}
+
+bool IsHiddenNameOf(std::string_view fileName, const std::string& stem) {
+    const std::string head = "." + HiddenPart(stem) + ".";
+    return IsHiddenOutputName(fileName) && fileName.size() == head.size() + hiddenTagLength + extensionLength &&
+           fileName.substr(0, head.size()) == head;
 }
 
 }  // namespace gridexport

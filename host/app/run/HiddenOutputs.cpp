@@ -3,46 +3,93 @@
 #include "DestinationProblem.h"
 #include "HiddenNames.h"
 #include "Platform.h"
+#include "ReprojectedCopyName.h"
 #include "SystemString.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace gridexport {
 
 namespace {
 
 constexpr int reserveAttempts = 100;
+constexpr int turnAttempts = 1000;
 
 std::string WithExtension(const std::string& path, const char16_t* extension) {
     return Utf16ToUtf8(Platform::ReplaceExtension(Utf8ToUtf16(path), extension));
 }
 
-std::string RandomTag() {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string tag(hiddenTagLength, ' ');
-    for (char& c : tag) {
-        c = letters[pick(generator)];
+// A held file at `path`, or the system's error (EEXIST when the name is taken).
+std::optional<kesto::engine::HeldFile> CreateHeld(const std::string& path, int& error) {
+    try {
+        return std::optional<kesto::engine::HeldFile>(std::in_place, path);
+    } catch (const std::system_error& failure) {
+        error = failure.code().value();
+        return std::nullopt;
     }
-    return tag;
 }
 
-// Creates `path` empty, never over an existing file; the errno on failure.
-int CreateNew(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return errno;
-    }
-    ::close(fd);
-    return 0;
+std::string FolderOf(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    return folder.empty() ? "." : folder.string();
 }
+
+// A hidden second name of the earlier grid at `grid`, which keeps its data alive while the new grid replaces it;
+// nothing when there is no earlier grid or the volume takes no such name (the renames are then only slower).
+std::optional<kesto::engine::HeldFile> KeepAlive(const std::string& grid) {
+    struct stat info {};
+    if (::lstat(grid.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
+        return std::nullopt;
+    }
+    const std::filesystem::path final(grid);
+    for (int attempt = 0; attempt < reserveAttempts; ++attempt) {
+        const std::string link =
+            (final.parent_path() / (HiddenStem(final.stem().string(), RandomHiddenTag()) + ".asc")).string();
+        try {
+            return kesto::engine::HeldFile::LinkTo(grid, link);
+        } catch (const std::system_error& failure) {
+            if (failure.code().value() != EEXIST) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The folder of the outputs locked for the length of the scope: two exports of one destination put their pairs
+// in place in turn, so that neither ends with one file of each. Another export holds the lock for microseconds;
+// a folder that some other program keeps locked is only waited for a moment.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& folder)
+        : m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        for (int attempt = 0; m_descriptor >= 0 && attempt < turnAttempts; ++attempt) {
+            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+
+private:
+    int m_descriptor;
+};
 
 // Makes the data and the name of `path` durable, so that a power cut after the rename finds the whole file.
 void Flush(const std::string& path) {
@@ -60,8 +107,7 @@ void Flush(const std::string& path) {
 }
 
 void FlushFolder(const std::string& file) {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -94,22 +140,25 @@ void HiddenOutputs::Reserve() {
     const std::filesystem::path folder = final.parent_path();
     const std::string stem = final.stem().string();
     for (int attempt = 0; attempt < reserveAttempts; ++attempt) {
-        const std::string hidden = (folder / (HiddenStem(stem, RandomTag()) + ".gridexport")).string();
+        const std::string hidden = (folder / (HiddenStem(stem, RandomHiddenTag()) + ".gridexport")).string();
         // The names the module gives the two files of that destination.
         const std::string grid = WithExtension(hidden, u".asc");
         const std::string projection = WithExtension(hidden, u".prj");
-        if (const int error = CreateNew(grid); error == EEXIST) {
-            continue;
-        } else if (error != 0) {
+        int error = 0;
+        std::optional<kesto::engine::HeldFile> heldGrid = CreateHeld(grid, error);
+        if (!heldGrid && error != EEXIST) {
             throw std::runtime_error("cannot create " + m_grid + ": " + PlainReason(error));
         }
-        if (const int error = CreateNew(projection); error != 0) {
-            ::unlink(grid.c_str());
-            if (error == EEXIST) {
-                continue;
-            }
+        std::optional<kesto::engine::HeldFile> heldProjection =
+            heldGrid ? CreateHeld(projection, error) : std::optional<kesto::engine::HeldFile>();
+        if (heldGrid && !heldProjection && error != EEXIST) {
             throw std::runtime_error("cannot create " + m_projection + ": " + PlainReason(error));
         }
+        if (!heldProjection) {
+            continue;
+        }
+        m_heldGrid.emplace(std::move(*heldGrid));
+        m_heldProjection.emplace(std::move(*heldProjection));
         m_hiddenStem = hidden;
         m_hiddenGrid = grid;
         m_hiddenProjection = projection;
@@ -132,34 +181,54 @@ void HiddenOutputs::BeginWriteBack() const {
     }
 }
 
-HiddenOutputs::Placed HiddenOutputs::PutInPlace(bool projectionOnly) {
+std::vector<std::string> HiddenOutputs::RemoveLeftovers() const {
+    const std::filesystem::path final(m_grid);
+    const std::string folder = FolderOf(m_grid);
+    const std::string stem = final.stem().string();
+    std::vector<std::string> removed;
+    std::error_code unreadable;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+        const std::string name = entry.path().filename().string();
+        const bool copy = kesto::engine::IsReprojectedCopyName(name);
+        if ((copy || IsHiddenNameOf(name, stem)) && kesto::engine::RemoveIfUnheld(entry.path().string())) {
+            removed.push_back(name);
+            if (copy) {
+                ::unlink((entry.path().string() + ".aux.xml").c_str());
+            }
+        }
+    }
+    return removed;
+}
+
+HiddenOutputs::Placed HiddenOutputs::PutInPlace() {
     Placed placed;
     const bool withProjection = ProjectionWritten();
-    std::vector<std::pair<std::string*, const std::string*>> moves;
-    if (!projectionOnly) {
-        moves.emplace_back(&m_hiddenGrid, &m_grid);
-    }
+    Flush(m_hiddenGrid);
     if (withProjection) {
-        moves.emplace_back(&m_hiddenProjection, &m_projection);
+        Flush(m_hiddenProjection);
     }
-    for (const auto& [hidden, final] : moves) {
-        Flush(*hidden);
-    }
-    for (const auto& [hidden, final] : moves) {
-        if (::rename(hidden->c_str(), final->c_str()) != 0) {
-            throw std::runtime_error("cannot put " + *final + " in place: " + PlainReason(errno));
+    // Ends after the renames: the earlier grid's pages are freed once the new pair is in place.
+    std::optional<kesto::engine::HeldFile> earlierGrid = KeepAlive(m_grid);
+    {
+        const FolderTurn turn(FolderOf(m_grid));
+        if (::rename(m_hiddenGrid.c_str(), m_grid.c_str()) != 0) {
+            throw std::runtime_error("cannot put " + m_grid + " in place: " + PlainReason(errno));
         }
-        hidden->clear();
-        placed.files.push_back(*final);
+        m_heldGrid->Moved();
+        placed.files.push_back(m_grid);
+        struct stat info {};
+        if (withProjection) {
+            if (::rename(m_hiddenProjection.c_str(), m_projection.c_str()) != 0) {
+                throw std::runtime_error("cannot put " + m_projection + " in place: " + PlainReason(errno));
+            }
+            m_heldProjection->Moved();
+            placed.files.push_back(m_projection);
+        } else if (::lstat(m_projection.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+                   ::unlink(m_projection.c_str()) == 0) {
+            placed.staleProjection = m_projection;
+        }
     }
-    struct stat info {};
-    if (!withProjection && !projectionOnly && ::lstat(m_projection.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-        ::unlink(m_projection.c_str()) == 0) {
-        placed.staleProjection = m_projection;
-    }
-    if (!placed.files.empty()) {
-        FlushFolder(m_grid);
-    }
+    FlushFolder(m_grid);
     Discard();
     return placed;
 }
@@ -172,12 +241,8 @@ std::string HiddenOutputs::AsFinal(std::string text) const {
 }
 
 void HiddenOutputs::Discard() noexcept {
-    for (std::string* hidden : {&m_hiddenGrid, &m_hiddenProjection}) {
-        if (!hidden->empty()) {
-            ::unlink(hidden->c_str());
-            hidden->clear();
-        }
-    }
+    m_heldGrid.reset();
+    m_heldProjection.reset();
 }
 
 }  // namespace gridexport

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 namespace gridexport {
@@ -172,6 +173,7 @@ public:
                 return;
             }
         }
+        RemoveLeftovers();
         try {
             m_source.m_outputs.Reserve();
         } catch (const std::runtime_error& problem) {
@@ -188,6 +190,23 @@ private:
         }
         m_source.Finish(SourceStatus::cancelled, when);
         return true;
+    }
+
+    // What exports of DEST killed outright left, told as a warning.
+    void RemoveLeftovers() {
+        const std::vector<std::string> removed = m_source.m_outputs.RemoveLeftovers();
+        if (removed.empty()) {
+            return;
+        }
+        std::string names;
+        for (const std::string& name : removed) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        const std::string folder = std::filesystem::path(m_source.m_outputs.Grid()).parent_path().string();
+        m_warnings.push_back({"leftovers", "removed " + std::to_string(removed.size()) + " hidden file" +
+                                               (removed.size() == 1 ? "" : "s") +
+                                               " that an interrupted export left in " +
+                                               (folder.empty() ? std::string(".") : folder) + ": " + names});
     }
 
     // Names the host layer takes and outputs that do not overwrite the source.
@@ -294,7 +313,6 @@ private:
         if (m_settings.cancel->Requested() || m_exporter->GetTerminate()) {
             m_source.Finish(SourceStatus::cancelled, "cancelled while exporting");
         } else if (m_exporter->UnknownType()) {
-            m_source.m_unwritable = true;
             m_source.Finish(SourceStatus::refused, m_exporter->Type().ToUtf8());
         } else if (failure || !exported) {
             Explain(failure, leastFree);
@@ -399,11 +417,12 @@ std::string SourceExport::Sentence() const {
 }
 
 std::vector<std::string> SourceExport::PutInPlace(std::optional<std::string>& stale) {
-    const bool unwritable = m_unwritable && m_settings.keepProjectionOfUnwritable && m_outputs.ProjectionWritten();
-    if (m_status != SourceStatus::written && !unwritable) {
+    // A refused or failed export keeps nothing, the projection file the module wrote for an unwritable grid
+    // included: it would replace the one of an earlier export of DEST.
+    if (m_status != SourceStatus::written) {
         return {};
     }
-    HiddenOutputs::Placed placed = m_outputs.PutInPlace(unwritable);
+    HiddenOutputs::Placed placed = m_outputs.PutInPlace();
     stale = placed.staleProjection;
     return placed.files;
 }

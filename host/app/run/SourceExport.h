@@ -34,9 +34,6 @@ struct RunSettings {
     bool mask = false;
     // Stop after the check and the size estimate.
     bool checkOnly = false;
-    // A grid whose cells the module cannot write keeps the projection file that the module wrote for it, as the
-    // module itself does; in a stack a source that was not written keeps no file.
-    bool keepProjectionOfUnwritable = false;
     // Host exception type names in the reasons.
     bool verbose = false;
     const Session* session = nullptr;
@@ -100,9 +97,8 @@ public:
     // What the engine saw of the cells the export read; empty when it read none.
     const ReadObservations& Observations() const { return m_observations; }
 
-    // Puts a written source's files in place (or, for a grid the module could not write, its projection file when
-    // the settings keep it); gives the final names kept. A stale projection file of the destination is removed
-    // and named in `stale`.
+    // Puts a written source's files in place; gives the final names kept (nothing for a source not written). A stale
+    // projection file of the destination is removed and named in `stale`.
     std::vector<std::string> PutInPlace(std::optional<std::string>& stale);
 
 private:
@@ -129,8 +125,6 @@ private:
     SourceStatus m_status = SourceStatus::waiting;
     std::string m_reason;
     bool m_aboutSource = true;
-    // The module wrote the projection file of a grid whose cells it cannot write.
-    bool m_unwritable = false;
     std::optional<CheckReport> m_check;
     std::string m_resampling;
     std::vector<ExportWarning> m_warnings;

@@ -3,6 +3,7 @@
 #include "Wakeup.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace gridexport {
 
@@ -20,8 +21,14 @@ private:
     Wakeup m_wakeup;
 };
 
-// SIGINT and SIGTERM request `cancel`; a second SIGINT ends the program at once. SIGPIPE is ignored: a reader that
-// went away shows as a failed write. For the length of the scope; the request must outlive it.
+// The time within which a signal that follows the first one is the same cancel (a key held, a wrapper that
+// signals the process and its group); a later one ends the program at once.
+inline constexpr std::int64_t sameCancelNanoseconds = 500'000'000;
+
+// SIGINT and SIGTERM request `cancel`. Another one within sameCancelNanoseconds of the first is the same request;
+// a later one ends the program at once by that signal, after removing the hidden files the run made (those that
+// kesto::engine::HeldFile holds). SIGPIPE is ignored: a reader that went away shows as a failed write. For the
+// length of the scope; the request must outlive it.
 class CancelSignals {
 public:
     explicit CancelSignals(CancelRequest& cancel);

@@ -1,6 +1,8 @@
 #include "KeptRecipe.h"
 
 #include "GdalEngine.h"
+#include "HeldFiles.h"
+#include "HiddenNames.h"
 #include "Localization.h"
 #include "SourceIdentity.h"
 #include "SystemCulture.h"
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 namespace gridexport {
 
@@ -124,16 +128,56 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
     return text.str();
 }
 
+namespace {
+
+constexpr std::string_view hiddenRecipePrefix = ".gridexport-recipe.";
+constexpr std::string_view hiddenRecipeExtension = ".toml";
+constexpr int reserveAttempts = 100;
+
+// The recipe of a run that was killed outright before its folder kept it: hidden, and held by no process.
+bool IsLeftRecipe(std::string_view name) {
+    if (name.size() != hiddenRecipePrefix.size() + hiddenTagLength + hiddenRecipeExtension.size() ||
+        !name.starts_with(hiddenRecipePrefix) || !name.ends_with(hiddenRecipeExtension)) {
+        return false;
+    }
+    return IsHiddenTag(name.substr(hiddenRecipePrefix.size(), hiddenTagLength));
+}
+
+void RemoveLeftRecipes(const std::string& folder) {
+    std::error_code unreadable;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+        if (IsLeftRecipe(entry.path().filename().string())) {
+            kesto::engine::RemoveIfUnheld(entry.path().string());
+        }
+    }
+}
+
+kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::string& final) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string name =
+            std::string(hiddenRecipePrefix) + RandomHiddenTag() + std::string(hiddenRecipeExtension);
+        try {
+            return kesto::engine::HeldFile((std::filesystem::path(folder) / name).string());
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists || attempt + 1 == reserveAttempts) {
+                throw std::runtime_error("cannot write the recipe of the stack beside " + final + ": " +
+                                         error.code().message());
+            }
+        }
+    }
+}
+
+}  // namespace
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then what it keeps
 KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
     : m_final((std::filesystem::path(folder) / keptRecipeName).string()) {
-    std::string pattern = (std::filesystem::path(folder) / ".gridexport-recipe.XXXXXXXX.toml").string();
-    const int fd = ::mkstemps(pattern.data(), 5);
+    RemoveLeftRecipes(folder);
+    m_hidden.emplace(NewHiddenRecipe(folder, m_final));
+    const int fd = ::open(m_hidden->Path().c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw std::runtime_error("cannot write the recipe of the stack beside " + m_final + ": " +
-                                 std::strerror(errno));
+        throw std::runtime_error("cannot write the recipe of the stack " + m_final + ": " + std::strerror(errno));
     }
-    m_hidden = pattern;
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -144,35 +188,22 @@ KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
         if (written <= 0) {
             const int error = errno;
             ::close(fd);
-            ::unlink(m_hidden.c_str());
             throw std::runtime_error("cannot write the recipe of the stack " + m_final + ": " + std::strerror(error));
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    // As the grids are made: what the umask leaves of read and write for all (mkstemps makes it private).
-    const mode_t umask = ::umask(0);
-    ::umask(umask);
-    ::fchmod(fd, 0666 & ~umask);
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(m_hidden.c_str());
-        throw std::runtime_error("cannot write the recipe of the stack " + m_final + ": " + std::strerror(error));
-    }
-}
-
-KeptRecipe::~KeptRecipe() {
-    if (!m_placed) {
-        ::unlink(m_hidden.c_str());
+        throw std::runtime_error("cannot write the recipe of the stack " + m_final + ": " + std::strerror(errno));
     }
 }
 
 std::string KeptRecipe::PutInPlace() {
-    if (::rename(m_hidden.c_str(), m_final.c_str()) != 0) {
+    if (::rename(m_hidden->Path().c_str(), m_final.c_str()) != 0) {
         throw std::runtime_error("cannot put the recipe of the stack in place as " + m_final + ": " +
                                  std::strerror(errno));
     }
-    m_placed = true;
+    m_hidden->Moved();
     return m_final;
 }
 

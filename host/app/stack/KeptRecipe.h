@@ -1,7 +1,9 @@
 #pragma once
 
+#include "HeldFiles.h"
 #include "StackExport.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,23 +26,23 @@ struct KeptSource {
 // again writes the same grids.
 std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& sources);
 
-// The recipe of a stack, written under a hidden name in the stack's folder and put in place by a rename only when
-// the run is kept; removed otherwise.
+// The recipe of a stack, written under a hidden name in the stack's folder (held, as the grids' hidden files are,
+// so that a forced end removes it and a later stack removes what a killed one left) and put in place by a rename
+// only when the run is kept; removed otherwise.
 class KeptRecipe {
 public:
     // Raises std::runtime_error naming the file when it cannot be written.
     KeptRecipe(const std::string& folder, const std::string& text);
     KeptRecipe(const KeptRecipe&) = delete;
     KeptRecipe& operator=(const KeptRecipe&) = delete;
-    ~KeptRecipe();
+    ~KeptRecipe() = default;
 
     // Gives the final name. Raises std::runtime_error naming the file when the rename fails.
     std::string PutInPlace();
 
 private:
-    std::string m_hidden;
     std::string m_final;
-    bool m_placed = false;
+    std::optional<kesto::engine::HeldFile> m_hidden;
 };
 
 }  // namespace gridexport

@@ -246,7 +246,6 @@ public:
         m_settings.format = job.format;
         m_settings.mask = job.mask;
         m_settings.checkOnly = job.checkOnly;
-        m_settings.keepProjectionOfUnwritable = !job.folder;
         m_settings.verbose = job.verbose;
         m_settings.session = &session;
         m_settings.cancel = &cancel;
@@ -364,8 +363,6 @@ Outcome Run::Single() {
         m_reporter.Checked(*source.Check());
     }
     if (source.Status() != SourceStatus::written) {
-        // A grid whose cells the module cannot write keeps its projection file, as the module does.
-        PutInPlace(m_sources, m_reporter);
         return Failed(source.Sentence());
     }
     for (const ExportWarning& warning : source.Warnings()) {

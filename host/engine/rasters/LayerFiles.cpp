@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace kesto::engine {
@@ -13,6 +13,9 @@ namespace kesto::engine {
 std::string SidecarOf(const std::string& path) { return path + ".aux.xml"; }
 
 namespace {
+
+constexpr int scratchAttempts = 100;
+constexpr std::size_t scratchTagLength = 6;
 
 // Removes a file, never a folder.
 void RemoveFile(const std::string& path) {
@@ -25,24 +28,42 @@ void RemoveFile(const std::string& path) {
 }  // namespace
 
 void DeleteLayerFiles(const std::string& path) {
+    ReleaseHeldFile(path);
     RemoveFile(path);
     RemoveFile(SidecarOf(path));
 }
 
 ScratchFile::ScratchFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-    std::string pattern =
-        (std::filesystem::path(folder.empty() ? "." : folder) / (prefix + "XXXXXX" + suffix)).string();
-    const int descriptor = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-    if (descriptor < 0) {
-        RaiseFailure("No file can be created in the folder " + Quoted(folder) + ": " +
-                     std::error_code(errno, std::generic_category()).message());
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < scratchAttempts && error == EEXIST; ++attempt) {
+        std::string tag(scratchTagLength, ' ');
+        for (char& c : tag) {
+            c = letters[pick(generator)];
+        }
+        std::string path = (std::filesystem::path(folder.empty() ? "." : folder) / (prefix + tag + suffix)).string();
+        try {
+            m_file.emplace(path);
+            m_path = std::move(path);
+            return;
+        } catch (const std::system_error& failure) {
+            error = failure.code().value();
+        }
     }
-    ::close(descriptor);
-    m_path = pattern;
+    RaiseFailure("No file can be created in the folder " + Quoted(folder) + ": " +
+                 std::error_code(error, std::generic_category()).message());
+}
+
+void ScratchFile::Keep() {
+    KeepHeldFile(std::move(*m_file));
+    m_file.reset();
 }
 
 ScratchFile::~ScratchFile() {
-    if (!m_kept) {
+    if (m_file) {
+        m_file.reset();
         DeleteLayerFiles(m_path);
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "HeldFiles.h"
+
+#include <optional>
 #include <string>
 
 namespace kesto::engine {
@@ -11,7 +14,8 @@ std::string SidecarOf(const std::string& path);
 void DeleteLayerFiles(const std::string& path);
 
 // A new, empty file with a unique hidden name in a folder, created exclusively so that no existing file is ever
-// taken over. Deleted with its sidecar when the object ends, unless kept.
+// taken over, and held (see HeldFile) until it is deleted. Deleted with its sidecar when the object ends, unless
+// kept: then DeleteLayerFiles deletes it.
 class ScratchFile {
 public:
     // Raises BaseException when the folder does not take the file.
@@ -22,11 +26,11 @@ public:
 
     const std::string& Path() const { return m_path; }
     // The file stays when the object ends.
-    void Keep() { m_kept = true; }
+    void Keep();
 
 private:
     std::string m_path;
-    bool m_kept = false;
+    std::optional<HeldFile> m_file;
 };
 
 }  // namespace kesto::engine

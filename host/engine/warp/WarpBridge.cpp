@@ -8,6 +8,7 @@
 #include "LayerFiles.h"
 #include "Platform.h"
 #include "ReadObservationLog.h"
+#include "ReprojectedCopyName.h"
 #include "ScratchWarp.h"
 #include "TargetDescriptions.h"
 #include "ThreadWarpCancel.h"
@@ -59,7 +60,9 @@ std::intptr_t WarpBridge::Reproject(std::intptr_t layer, const SystemString& fol
         if (!dataset || GDALGetSpatialRef(dataset.get()) == nullptr) {
             return 0;
         }
-        ScratchFile copy(Platform::NativePath(folder.Str()), ".gridexport-reproject-", ".tif");
+        // Held while the warp and the export run, so that a later export can tell it from a killed one's leftover.
+        ScratchFile copy(Platform::NativePath(folder.Str()), std::string(reprojectedCopyPrefix),
+                         std::string(reprojectedCopySuffix));
         BridgeProgress relay{m_progress, WarpStop(copy.Path())};
         std::string failure;
         if (!WarpToFile(dataset.get(), copy.Path(), WarpArguments(dataset.get(), *target), &BridgeProgress::OnProgress,

@@ -1,0 +1,206 @@
+#include "HeldFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace kesto::engine {
+
+namespace {
+
+// The list that a signal handler reads: fixed slots, each claimed and given back by one atomic step, so that the
+// handler never sees a name half written. A file beyond the slots is not listed; the next export of its name
+// removes it once its lock is gone.
+enum SlotState : int { slotFree, slotWriting, slotListed, slotRemoving };
+
+struct Slot {
+    std::atomic<int> state{slotFree};
+    std::array<char, PATH_MAX> path{};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+constexpr std::size_t slotCount = 1024;
+std::array<Slot, slotCount> slots;
+
+int List(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        int expected = slotFree;
+        if (slots[i].state.compare_exchange_strong(expected, slotWriting)) {
+            std::memcpy(slots[i].path.data(), path.c_str(), path.size() + 1);
+            slots[i].state.store(slotListed);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Unlist(int slot) {
+    if (slot < 0) {
+        return;
+    }
+    int expected = slotListed;
+    // A handler that took the slot ends the process; the slot stays its.
+    slots[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
+}
+
+[[noreturn]] void Raise(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// Whether `descriptor` is the file at `path` (not a file that took its name since).
+bool StillNamed(int descriptor, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// A new file at `path`, locked before its name appears: made unnamed, locked, then linked to the name, which fails
+// rather than replace a file. Where the volume makes no unnamed files, it is created and then locked.
+int CreateLocked(const std::string& path) {
+    const int unnamed = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        ::flock(unnamed, LOCK_EX);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return unnamed;
+        }
+        const int error = errno;
+        ::close(unnamed);
+        // Without /proc the name is made the other way.
+        if (error != ENOENT) {
+            Raise(error, path);
+        }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        Raise(errno, path);
+    }
+    const int named = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (named < 0) {
+        Raise(errno, path);
+    }
+    ::flock(named, LOCK_EX);
+    return named;
+}
+
+std::mutex keptLock;
+std::map<std::string, HeldFile>& Kept() {
+    static std::map<std::string, HeldFile> kept;
+    return kept;
+}
+
+}  // namespace
+
+HeldFile::HeldFile(std::string path) : HeldFile(path, CreateLocked(path)) {}
+
+HeldFile::HeldFile(std::string path, int descriptor)
+    : m_path(std::move(path)), m_descriptor(descriptor), m_slot(List(m_path)) {}
+
+HeldFile HeldFile::LinkTo(const std::string& existing, std::string path) {
+    const int descriptor = ::open(existing.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        Raise(errno, existing);
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        Raise(EINVAL, existing);
+    }
+    // Never waits: a file that another process locks goes without a second name.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        Raise(error, existing);
+    }
+    if (::link(existing.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        Raise(error, path);
+    }
+    HeldFile link(std::move(path), descriptor);
+    if (!StillNamed(descriptor, link.Path())) {
+        // `existing` was replaced between the opening and the link: the link names another file.
+        ::unlink(link.Path().c_str());
+        Raise(ESTALE, existing);
+    }
+    return link;
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : m_path(std::move(other.m_path)),
+      m_descriptor(std::exchange(other.m_descriptor, -1)),
+      m_slot(std::exchange(other.m_slot, -1)),
+      m_moved(other.m_moved) {}
+
+HeldFile::~HeldFile() {
+    if (m_descriptor < 0) {
+        return;
+    }
+    if (!m_moved && StillNamed(m_descriptor, m_path)) {
+        ::unlink(m_path.c_str());
+    }
+    Unlist(m_slot);
+    ::close(m_descriptor);
+}
+
+void HeldFile::Moved() noexcept {
+    m_moved = true;
+    Unlist(std::exchange(m_slot, -1));
+}
+
+bool RemoveIfUnheld(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool removed = false;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(descriptor, path)) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(descriptor);
+    return removed;
+}
+
+void KeepHeldFile(HeldFile file) {
+    const std::lock_guard guard(keptLock);
+    std::string path = file.Path();
+    Kept().erase(path);
+    Kept().emplace(std::move(path), std::move(file));
+}
+
+void ReleaseHeldFile(const std::string& path) {
+    const std::lock_guard guard(keptLock);
+    Kept().erase(path);
+}
+
+void RemoveHeldFiles() noexcept {
+    for (Slot& slot : slots) {
+        int expected = slotListed;
+        if (slot.state.compare_exchange_strong(expected, slotRemoving)) {
+            ::unlink(slot.path.data());
+        }
+    }
+}
+
+}  // namespace kesto::engine
