@@ -95,7 +95,7 @@ TEST_F(StackCheckTest, GdalGridsOfOneGridPass) {
     EXPECT_THAT(log.end->text, HasSubstr("the 3 grids in " + dir / "grids" + " describe one grid"));
     EXPECT_THAT(GridLines(run.output),
                 ElementsAre("grid 1 ok ncols=6 nrows=4 xllcorner=500000 yllcorner=6000000 cellsize=25 nodata=-9999 "
-                            "prj=same differs=- header=- " +
+                            "prj=same differs=- header=- cells=24 data=24 " +
                                 dir / "grids/a.asc",
                             StartsWith("grid 2 ok "), StartsWith("grid 3 ok ")));
 }

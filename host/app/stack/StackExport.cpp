@@ -4,14 +4,13 @@
 #include "ErrorReport.h"
 #include "ExportPoller.h"
 #include "GdalEngine.h"
-#include "GridLines.h"
-#include "Localization.h"
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "SourceExport.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
+#include "WrittenStack.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -167,43 +166,6 @@ std::vector<SourceEntry> Plan(const ExportJob& job) {
         CheckOutputs({entry.source, outputs.Grid(), outputs.Projection()}, job.sources, job.templatePath.value_or(""));
     }
     return entries;
-}
-
-std::string DecimalSeparator() {
-    const std::u16string separator =
-        LocalizationManager::get_Instance()->get_SystemCulture().NumberFormat.NumberDecimalSeparator;
-    return separator.empty() ? std::string(".") : Utf16ToUtf8(separator);
-}
-
-// Compares the grid lines of the headers written (still under their hidden names); false when they differ or
-// cannot be read.
-bool CheckHeaders(const ExportJob& job, const Sources& sources, Reporter& reporter) {
-    std::vector<GridLines> headers;
-    try {
-        for (const auto& source : sources) {
-            if (source->Status() == SourceStatus::written) {
-                headers.push_back(ReadGridLines(source->Outputs().HiddenGrid()));
-                headers.back().path = source->Outputs().Grid();
-            }
-        }
-    } catch (const std::exception& failure) {
-        std::string text = std::string("the headers cannot be compared: ") + failure.what();
-        for (const auto& source : sources) {
-            text = source->Outputs().AsFinal(text);
-        }
-        reporter.GridChecked(false, text);
-        reporter.Warning("grid-lines", text);
-        return false;
-    }
-    const GridCheck check = CompareGridLines(headers, job.format, DecimalSeparator());
-    const std::string text = DescribeGridCheck(check, headers.size());
-    reporter.GridChecked(check.oneGrid, text);
-    if (check.oneGrid) {
-        reporter.Note(text);
-    } else {
-        reporter.Warning("grid-lines", text);
-    }
-    return check.oneGrid;
 }
 
 // The files of the sources that the run keeps, put in place and told.
@@ -411,7 +373,14 @@ Outcome Run::Stack() {
         m_reporter.Warning("header-precision", CountOf(headerPrecisionSources) + " of the stack: " + *headerPrecision);
     }
     m_reporter.Note("the stack:\n" + StackTable(m_sources));
-    const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
+    std::vector<const HiddenOutputs*> outputs;
+    for (const auto& source : m_sources) {
+        if (source->Status() == SourceStatus::written) {
+            outputs.push_back(&source->Outputs());
+        }
+    }
+    const bool oneGrid =
+        JudgeWrittenStack(outputs, m_job.jobs.value_or(Platform::AvailableCores()), m_reporter, m_cancel);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }
