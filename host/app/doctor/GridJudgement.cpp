@@ -117,9 +117,10 @@ public:
                 m_news = false;
                 const bool done = m_finished == m_order.size();
                 lock.unlock();
-                const double percent = m_total == 0 ? 100.0
-                                                    : 100.0 * static_cast<double>(std::min(m_read.load(), m_total)) /
-                                                          static_cast<double>(m_total);
+                const double percent =
+                    done || m_total == 0
+                        ? 100.0
+                        : 100.0 * static_cast<double>(std::min(m_read.load(), m_total)) / static_cast<double>(m_total);
                 if (m_settings.progress && percent > told) {
                     m_settings.progress(percent);
                     told = percent;
