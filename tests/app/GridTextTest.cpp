@@ -2,11 +2,14 @@
 // number, and the marks of the cells with data in every layer.
 
 #include "GridText.h"
+#include "PlainDecimal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -137,6 +140,77 @@ TEST(CellMaskTest, KeepsTheCellsWithDataInEveryLayer) {
     EXPECT_EQ(mask.Count(), 35U);
     ReadGrid(head + cut, -9999.0, &mask);
     EXPECT_EQ(mask.Count(), 33U);
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<double> Parsed(const std::string& text) {
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && stop == text.data() + text.size() ? std::optional(value) : std::nullopt;
+}
+
+// Plain decimals of up to 15 significant digits are equal in their parts exactly when their doubles are equal.
+TEST(PlainDecimalTest, EqualPartsAreEqualValues) {
+    const std::string words[] = {"-9999",
+                                 "-9999.000000",
+                                 "-9999.0",
+                                 "-09999",
+                                 "9999",
+                                 "0",
+                                 "-0",
+                                 "0.000",
+                                 ".0",
+                                 "0.5",
+                                 ".5",
+                                 "0.50",
+                                 "-0.5",
+                                 "1.",
+                                 "1",
+                                 "100",
+                                 "100.0",
+                                 "1e2",
+                                 "255",
+                                 "255.000001",
+                                 "0.000123",
+                                 "0.0001230",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "12.34567890123456",
+                                 "-3.4028234663852886e+38",
+                                 "nan",
+                                 "-",
+                                 "."};
+    for (const std::string& a : words) {
+        for (const std::string& b : words) {
+            const auto first = gridexport::PlainDecimalOf(a.data(), a.data() + a.size());
+            const auto second = gridexport::PlainDecimalOf(b.data(), b.data() + b.size());
+            if (first && second) {
+                ASSERT_TRUE(Parsed(a) && Parsed(b)) << a << " " << b;
+                EXPECT_EQ(*first == *second, *Parsed(a) == *Parsed(b)) << a << " " << b;
+            }
+        }
+    }
+    for (const char* outside : {"1e2", "1234567890123456", "12.34567890123456", "nan", "-", ".", "+1", "1,5"}) {
+        EXPECT_FALSE(gridexport::PlainDecimalOf(outside, outside + std::strlen(outside))) << outside;
+    }
+}
+
+// The no-data value in its shortest fixed form: 15 digits or fewer take the quick road, more never equal a cell
+// of 15.
+TEST(PlainDecimalTest, NoDataValues) {
+    std::string text;
+    const auto cell = [](const char* word) { return *gridexport::PlainDecimalOf(word, word + std::strlen(word)); };
+    EXPECT_EQ(gridexport::PlainDecimalOf(-9999.0, text), cell("-9999.000000"));
+    EXPECT_EQ(gridexport::PlainDecimalOf(0.1, text), cell("0.1"));
+    EXPECT_EQ(gridexport::PlainDecimalOf(0.0, text), cell("-0.000"));
+    EXPECT_EQ(gridexport::PlainDecimalOf(1e-5, text), cell("0.0000100"));
+    EXPECT_EQ(gridexport::PlainDecimalOf(-255.5, text), cell("-255.500000"));
+    EXPECT_EQ(gridexport::PlainDecimalOf(-3.4e38, text), cell("-340000000000000000000000000000000000000"));
+    EXPECT_FALSE(gridexport::PlainDecimalOf(-3.4028234663852886e+38, text));
+    EXPECT_FALSE(gridexport::PlainDecimalOf(std::numeric_limits<double>::quiet_NaN(), text));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "GridText.h"
 
+#include "PlainDecimal.h"
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -22,7 +25,15 @@ constexpr std::size_t cellBlock = std::size_t{1} << 20;
 constexpr std::size_t shownWord = 32;
 constexpr std::uint64_t allCells = ~std::uint64_t{0};
 
-bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+constexpr std::array<bool, 256> blankBytes = [] {
+    std::array<bool, 256> blank{};
+    for (const unsigned char c : {' ', '\n', '\r', '\t', '\f', '\v'}) {
+        blank[c] = true;
+    }
+    return blank;
+}();
+
+bool IsBlank(char c) { return blankBytes[static_cast<unsigned char>(c)]; }
 
 // The value of a cell's word, as readers of ESRI grids take it: a number, nan or inf.
 std::optional<double> CellValue(const char* begin, const char* end) {
@@ -141,12 +152,22 @@ CellCounts GridText::Cells(std::optional<double> noData, CellMask* mask,
     const std::uint64_t masked = mask != nullptr ? mask->Cells() : 0;
     std::uint64_t bits = 0;
     bool stopped = false;
+    std::string noDataText;
+    const std::optional<PlainDecimal> noDataDecimal =
+        noData ? PlainDecimalOf(*noData, noDataText) : std::optional<PlainDecimal>();
     const auto take = [&](const char* begin, const char* end) {
         const std::uint64_t cell = counts.cells++;
         bool data = false;
         if (!m_noDataWord.empty() && static_cast<std::size_t>(end - begin) == m_noDataWord.size() &&
             std::memcmp(begin, m_noDataWord.data(), m_noDataWord.size()) == 0) {
             data = false;
+        } else if (const std::optional<PlainDecimal> plain = PlainDecimalOf(begin, end)) {
+            data = !noDataDecimal || *plain != *noDataDecimal;
+            if (data) {
+                ++counts.data;
+            } else {
+                m_noDataWord.assign(begin, end);
+            }
         } else if (const std::optional<double> value = CellValue(begin, end); !value) {
             if (counts.unreadable++ == 0) {
                 counts.firstUnreadable.assign(begin, std::min(end, begin + shownWord));
