@@ -2,6 +2,7 @@
 // value in either dialect, the .prj files by the system they state, the cells read, and the closing line.
 
 #include "GridJudgement.h"
+#include "Options.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -90,6 +91,9 @@ TEST_P(GridJudgementTest, JudgesTheFolderAsAModellingToolReadsIt) {
     for (const gridexport::Finding& finding : judgement.findings) {
         ids.push_back(finding.id);
         texts += finding.text + "\n";
+    }
+    for (const std::string& id : ids) {
+        EXPECT_THAT(gridexport::judgementWarningIds, ::testing::Contains(id));
     }
     EXPECT_EQ(judgement.sound, c.sound) << texts;
     EXPECT_THAT(ids, ElementsAreArray(c.findings)) << texts;
@@ -237,6 +241,16 @@ TEST(GridJudgementWords, NameTheFileAndTheReason) {
                             "leftover: .a.Xy12Ab34.asc: a hidden file that an interrupted export left, not a grid of "
                             "the stack (remove it)"));
     EXPECT_EQ(judgement.text, "2 of the 3 grids in stack are not fit for one stack (the warnings say why)");
+}
+
+// Each id of the judgement is in --help, beside the other warnings.
+TEST(GridJudgementWords, EveryIdIsInTheHelp) {
+    const std::string help = gridexport::HelpText();
+    const std::string warnings =
+        help.substr(help.find("  warning ID TEXT"), help.find("  source N STATUS") - help.find("  warning ID TEXT"));
+    for (const std::string_view id : gridexport::judgementWarningIds) {
+        EXPECT_THAT(warnings, HasSubstr(std::string(id))) << id;
+    }
 }
 
 }  // namespace

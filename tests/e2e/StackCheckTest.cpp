@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -260,6 +261,8 @@ std::string StereographicPrj(const std::string& meridian) {
 const std::string rows = "1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n";
 const std::string header = "ncols 6\nnrows 4\nxllcorner 500000\nyllcorner 6000000\ncellsize 25\n";
 
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
 class FolderFaultTest : public StackCheckTest, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(FolderFaultTest, NamesTheFaultAndItsFile) {
@@ -396,6 +399,8 @@ struct StackCase {
     std::function<void(RasterRecipe&, std::vector<StackSource>&)> change;
     bool sound;
 };
+
+void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
 
 class OneVerdictTest : public StackCheckTest, public ::testing::WithParamInterface<StackCase> {};
 

@@ -4,10 +4,12 @@
 #include "GridComparison.h"
 #include "Reporter.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gridexport {
@@ -24,10 +26,14 @@ struct GridPlace {
     std::string shownPath;
 };
 
+// The ids of what the judgement tells, each a warning that --help and the man page list.
+inline constexpr std::array<std::string_view, 11> judgementWarningIds{
+    "grid-lines", "nodata-differs", "not-a-grid",  "header-form",    "no-prj",  "other-prj",
+    "cells",      "nan-cells",      "empty-layer", "no-common-data", "leftover"};
+
 // Something a person is told about the folder, naming its file.
 struct Finding {
-    // Stable: not-a-grid, header-form, grid-lines, nodata-differs, no-prj, other-prj, cells, nan-cells,
-    // empty-layer, no-common-data, leftover.
+    // One of judgementWarningIds.
     std::string id;
     std::string text;
 };

@@ -266,8 +266,9 @@ Options:
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
-                        (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
-                        that modelling tools read, and name each file that differs and how
+                        (rows, columns, lower-left corner, cell size) with headers, .prj files (compared by the
+                        system they state) and cells that modelling tools read, and name each file that differs
+                        and how; a stack ends with the same check
   -q, --quiet           print nothing but warnings and errors
       --porcelain       progress lines for programs on standard output (see below)
   -v, --verbose         name the host exception's type in error messages
@@ -288,11 +289,15 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   progress P                overall percent, one decimal, never decreasing; when its whole percent changes
   warning ID TEXT           a warning: precision, header-precision, no-prj, bands, packed, no-coverage (a
                             stack: source-refused, source-failed)
+                            (a stack's check and --check-stack: grid-lines, nodata-differs, not-a-grid,
+                            header-form, no-prj, other-prj, cells, nan-cells, empty-layer, no-common-data,
+                            leftover)
   source N STATUS PATH      a stack's source N (from 1) has its outcome: written, refused, failed, cancelled
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different
   grid N STATUS KEY=V.. PATH  --check-stack: grid N (from 1, by name) is ok, problem or unreadable; its
-                            ncols, nrows, xllcorner, yllcorner, cellsize, nodata, prj, differs, header
+                            ncols, nrows, xllcorner, yllcorner, cellsize, nodata, prj, differs, header,
+                            cells, data (the cells that hold data)
   file PATH                 an output file kept: the .asc, then the .prj when one was written
   end STATUS CODE TEXT      the last line: STATUS exported, checked, failed, cancelled or usage; CODE the
                             exit status; TEXT the message (may be empty)

@@ -133,7 +133,7 @@ private:
                  job.templatePath ? "Warping and exporting " + count + " onto the grid of " + *job.templatePath + by
                                   : "Exporting " + count + by,
                  98.0},
-                {"gridcheck", "Comparing the grid lines of the headers", 1.0}};
+                {"gridcheck", "Checking the grids written: headers, .prj files and cells", 1.0}};
     }
 
     const bool m_stack;
