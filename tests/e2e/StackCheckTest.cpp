@@ -405,6 +405,7 @@ void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
 class OneVerdictTest : public StackCheckTest, public ::testing::WithParamInterface<StackCase> {};
 
 // The lines of `kind` ("gridcheck", "warning") of a run's progress lines, without the kind.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the output, then the kind
 std::vector<std::string> LinesOf(const std::string& output, const std::string& kind) {
     std::vector<std::string> lines;
     std::istringstream in(output);
