@@ -201,6 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "the 2 grids in stack describe one grid, with headers that modelling tools read and no .prj"},
         JudgementCase{
             "OneGridWithoutPrj", {{arcView + Row(5), ""}, {arcView + Row(5)}}, false, {"no-prj"}, "1 of the 2 grids"},
+        // Sides whose product no count holds: no marks are made for it, and its few cells are named.
+        JudgementCase{"HugeSides",
+                      {{"ncols 4294967296\nnrows 4294967296\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                        "NODATA_value -9999\n1 2 3\n"}},
+                      false,
+                      {"cells"},
+                      "the grid in stack is not fit for a stack"},
         JudgementCase{"OneGrid",
                       {{arcView + Row(5, {1})}},
                       true,

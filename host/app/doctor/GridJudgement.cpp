@@ -28,6 +28,16 @@ constexpr std::streamsize largestPrj = 1 << 20;
 constexpr std::uint64_t mostMaskedCells = std::uint64_t{1} << 33;
 constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
 
+// The cells a known header gives; the largest count when the product of its sides does not fit.
+std::uint64_t CellsOf(const GridHeader& header) {
+    std::uint64_t cells = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(*header.columns), static_cast<std::uint64_t>(*header.rows),
+                               &cells)) {
+        return ~std::uint64_t{0};
+    }
+    return cells;
+}
+
 std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_string(count) + " grids"; }
 
 std::string Cells(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
@@ -195,8 +205,7 @@ std::optional<std::uint64_t> OneGridSize(const std::vector<GridFile>& files) {
         if (!file.header.Known()) {
             continue;
         }
-        const auto cells =
-            static_cast<std::uint64_t>(*file.header.columns) * static_cast<std::uint64_t>(*file.header.rows);
+        const std::uint64_t cells = CellsOf(file.header);
         if (size && *size != cells) {
             return std::nullopt;
         }
@@ -314,8 +323,7 @@ private:
         }
         const CellCounts& cells = *file.cells;
         bool fit = true;
-        const auto expected =
-            static_cast<std::uint64_t>(*file.header.columns) * static_cast<std::uint64_t>(*file.header.rows);
+        const std::uint64_t expected = CellsOf(file.header);
         if (cells.cells != expected) {
             Tell("cells", name + ": " + Cells(cells.cells) + " where its header gives " +
                               std::to_string(*file.header.columns) + " x " + std::to_string(*file.header.rows) + " = " +
