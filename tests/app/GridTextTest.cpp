@@ -196,6 +196,10 @@ TEST(PlainDecimalTest, EqualPartsAreEqualValues) {
     for (const char* outside : {"1e2", "1234567890123456", "12.34567890123456", "nan", "-", ".", "+1", "1,5"}) {
         EXPECT_FALSE(gridexport::PlainDecimalOf(outside, outside + std::strlen(outside))) << outside;
     }
+    // Past the doubles' range, or among the subnormal values, the word takes the full conversion.
+    for (const std::string& edge : {"1" + std::string(400, '0'), "0." + std::string(400, '0') + "1"}) {
+        EXPECT_FALSE(gridexport::PlainDecimalOf(edge.data(), edge.data() + edge.size())) << edge.size();
+    }
 }
 
 // The no-data value in its shortest fixed form: 15 digits or fewer take the quick road, more never equal a cell

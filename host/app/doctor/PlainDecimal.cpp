@@ -10,8 +10,11 @@ namespace gridexport {
 
 namespace {
 
-// The significant digits that a decimal keeps through a double (DBL_DIG).
+// The significant digits that a decimal keeps through a double (DBL_DIG), within the range of its normal values:
+// no more whole digits, nor zeros after the point before the first digit, than these.
 constexpr std::size_t keptDigits = 15;
+constexpr std::size_t mostWholeDigits = 300;
+constexpr std::size_t mostLeadingZeros = 300;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -66,7 +69,9 @@ std::optional<PlainDecimal> PlainDecimalOf(const char* begin, const char* end) {
         }
         digits = static_cast<std::size_t>(fractionEnd - first);
     }
-    if (digits > keptDigits) {
+    const bool small = whole == wholeEnd && static_cast<std::size_t>(fractionEnd - fraction) > digits &&
+                       static_cast<std::size_t>(fractionEnd - fraction) - digits > mostLeadingZeros;
+    if (digits > keptDigits || static_cast<std::size_t>(wholeEnd - whole) > mostWholeDigits || small) {
         return std::nullopt;
     }
     decimal.whole = std::string_view(whole, static_cast<std::size_t>(wholeEnd - whole));

@@ -18,7 +18,8 @@ struct PlainDecimal {
     bool operator==(const PlainDecimal&) const = default;
 };
 
-// The parts of the word [begin, end); nullopt when it is no plain decimal or has more than 15 significant digits.
+// The parts of the word [begin, end); nullopt when it is no plain decimal, has more than 15 significant digits or
+// lies near the ends of the doubles' range (300 whole digits, or 300 zeros after the point).
 std::optional<PlainDecimal> PlainDecimalOf(const char* begin, const char* end);
 
 // `value` in the shortest decimals that give it back, laid out plain into `text`, and their parts; nullopt when
