@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace gridexport {
@@ -155,7 +156,8 @@ private:
                 try {
                     std::ifstream in(m_grids[index].path, std::ios::binary);
                     if (!in) {
-                        throw std::runtime_error("cannot be read (" + std::string(std::strerror(errno)) + ")");
+                        throw std::runtime_error("cannot be read (" +
+                                                 std::error_code(errno, std::generic_category()).message() + ")");
                     }
                     GridText text(in);
                     text.HeaderLines(file.name);
