@@ -2,7 +2,7 @@
 // much, and whose .prj states another system.
 
 #include "GridComparison.h"
-#include "GridLines.h"
+#include "GridText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,12 @@ const std::string square = "cellsize 1\n";
 gridexport::GridFile File(const char* stem, const std::string& header, const std::optional<std::string>& prj = utm) {
     std::istringstream in(header);
     const std::string name = std::string(stem) + ".asc";
-    return {name, gridexport::DescribeHeader(gridexport::ReadHeaderLines(in, name)), std::string(stem) + ".prj", prj,
+    return {name,
+            gridexport::DescribeHeader(gridexport::ReadHeaderLines(in, name)),
+            std::string(stem) + ".prj",
+            prj,
+            "",
+            std::nullopt,
             ""};
 }
 

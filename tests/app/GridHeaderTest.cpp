@@ -2,7 +2,7 @@
 // modelling tools cannot read.
 
 #include "GridHeader.h"
-#include "GridLines.h"
+#include "GridText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

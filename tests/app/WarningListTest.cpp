@@ -27,7 +27,8 @@ std::string Read(const std::filesystem::path& path) {
 // The ids in the code's calls that give a warning: Warning("id", ...) or Warning(test ? "a" : "b", ...), and the
 // warnings that a run gathers first: warnings.push_back({"id", ...}) and ExportWarning{"id", ...}.
 std::set<std::string> IdsInTheCode() {
-    static const std::regex call(R"re(\bWarning\(([^,;]*),)re");
+    // Warning(ID, ...) of the reporter, and Tell(ID, ...) of a folder's judgement; ID may be a choice of literals.
+    static const std::regex call(R"re(\b(?:Warning|Tell)\(([^,;]*),)re");
     static const std::regex gathered(R"re((?:warnings\.push_back\(\{|ExportWarning\{)\s*"([^"]*)")re");
     static const std::regex literal(R"re("([^"]*)")re");
     std::set<std::string> ids;

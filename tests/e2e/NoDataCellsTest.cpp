@@ -272,12 +272,13 @@ INSTANTIATE_TEST_SUITE_P(Values, NoDataRefusalTest,
                              return name + ::testing::PrintToString(std::get<1>(info.param));
                          });
 
-// The warnings of a road in the progress lines, by id.
-std::vector<std::pair<std::string, std::string>> Warnings(const std::vector<std::string>& arguments) {
+// The warnings of a road in the progress lines, by id, of a run that ends with `status`.
+std::vector<std::pair<std::string, std::string>> Warnings(const std::vector<std::string>& arguments,
+                                                          int status = 0) {
     std::vector<std::string> all{"--porcelain"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const ProgramRun run = RunGridExport(all, Input::pipe);
-    EXPECT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_EQ(run.ending, Exited(status)) << run.errors;
     return ReadProgressLog(run.output).warnings;
 }
 
@@ -304,7 +305,13 @@ TEST_P(DeclaredNoDataTest, ThatTheCellsCannotCarryIsAWarningWithTheRemedy) {
     WriteRaster(dir / "second.tif", Gapped(GDT_Float64, 1e39, 1e39));
     auto [arguments, written] = ByRoad(GetParam(), dir, dir / "source.tif", dir / "second.tif");
 
-    const std::vector<std::string> texts = TextsOf(Warnings(arguments), "nodata");
+    // A stack's check then finds headers that modelling tools cannot read (NODATA_value inf): the stack fails.
+    const std::vector<std::pair<std::string, std::string>> warnings =
+        Warnings(arguments, GetParam() == Road::inAStack ? 1 : 0);
+    if (GetParam() == Road::inAStack) {
+        EXPECT_EQ(TextsOf(warnings, "header-form").size(), written.size());
+    }
+    const std::vector<std::string> texts = TextsOf(warnings, "nodata");
     ASSERT_EQ(texts.size(), written.size());
     for (const std::string& text : texts) {
         EXPECT_THAT(text, HasSubstr("the source's no-data value 1e+39 cannot be written: it lies beyond the range of "

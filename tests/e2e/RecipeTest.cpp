@@ -154,7 +154,7 @@ unscale = true
     const ProgramRun run = RunGridExport({"--recipe", dir / "stack.toml"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     const std::string grids = field ? "7" : "6";
-    EXPECT_THAT(run.errors, HasSubstr("the " + grids + " headers describe one grid"));
+    EXPECT_THAT(run.errors, HasSubstr("the " + grids + " grids in " + (dir / "stack") + " describe one grid"));
     EXPECT_THAT(run.errors, HasSubstr(grids + " of " + grids + " grids written"));
     EXPECT_THAT(run.errors, Not(HasSubstr("warning")));
 

@@ -3,6 +3,7 @@
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
 #include "ProgressLog.h"
+#include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -13,7 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +30,7 @@ namespace e2e {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -95,7 +103,7 @@ TEST_F(StackCheckTest, GdalGridsOfOneGridPass) {
     EXPECT_THAT(log.end->text, HasSubstr("the 3 grids in " + dir / "grids" + " describe one grid"));
     EXPECT_THAT(GridLines(run.output),
                 ElementsAre("grid 1 ok ncols=6 nrows=4 xllcorner=500000 yllcorner=6000000 cellsize=25 nodata=-9999 "
-                            "prj=same differs=- header=- " +
+                            "prj=same differs=- header=- cells=24 data=24 " +
                                 dir / "grids/a.asc",
                             StartsWith("grid 2 ok "), StartsWith("grid 3 ok ")));
 }
@@ -221,6 +229,260 @@ TEST_F(StackCheckTest, RefusesWhatIsNoFolderOfGrids) {
         EXPECT_THAT(run.errors, HasSubstr("gridexport: " + c.message)) << c.message;
     }
 }
+
+// The faults a modeller met in folders of grids nobody here wrote: each is named for what it is, with its file.
+struct FolderCase {
+    const char* name;
+    // Makes the folder dir/grids beside GDAL's grid a.asc of Grid().
+    std::function<void(const fakes::TempDir&)> make;
+    int code;
+    // Parts of standard error, and what it must not say.
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid;
+};
+
+void WriteText(const fakes::TempDir& dir, const std::string& name, const std::string& text) {
+    fakes::WriteFile(dir / ("grids/" + name), text);
+}
+
+void CopyPrj(const fakes::TempDir& dir, const std::string& to) {
+    std::filesystem::copy_file(dir / "grids/a.prj", dir / ("grids/" + to));
+}
+
+// A polar stereographic .prj whose central meridian is written with `meridian`.
+std::string StereographicPrj(const std::string& meridian) {
+    return R"(PROJCS["Stereographic_North_Pole",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",)"
+           R"(SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],)"
+           R"(UNIT["Degree",0.0174532925199433]],PROJECTION["Stereographic_North_Pole"],)"
+           R"(PARAMETER["False_Easting",0.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",)" +
+           meridian + R"(],PARAMETER["Standard_Parallel_1",71.0],UNIT["Meter",1.0]])";
+}
+
+const std::string rows = "1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n";
+const std::string header = "ncols 6\nnrows 4\nxllcorner 500000\nyllcorner 6000000\ncellsize 25\n";
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderFaultTest : public StackCheckTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderFaultTest, NamesTheFaultAndItsFile) {
+    WriteGdalGrid(dir, "a", Grid());
+    GetParam().make(dir);
+    const ProgramRun run = Check();
+    EXPECT_EQ(run.ending, Exited(GetParam().code)) << run.errors;
+    for (const std::string& said : GetParam().said) {
+        EXPECT_THAT(run.errors, HasSubstr(said));
+    }
+    for (const std::string& notSaid : GetParam().notSaid) {
+        EXPECT_THAT(run.errors, Not(HasSubstr(notSaid)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderFaultTest,
+    ::testing::Values(
+        FolderCase{"LayerWithoutDataCell",
+                   [](const fakes::TempDir& dir) {
+                       RasterRecipe empty = Grid();
+                       empty.cell = [](int, int, int) { return -9999.0; };
+                       WriteGdalGrid(dir, "b", empty);
+                   },
+                   1,
+                   {"warning: b.asc: no cell holds data (all are NODATA_value -9999): a modelling tool finds no "
+                    "point with data in all layers to sample"},
+                   {"a.asc:"}},
+        // GDAL writes a float grid whose no-data value is nan as "NODATA_value nan", its no-data cells as "nan".
+        FolderCase{"NanNoDataValueAndCells",
+                   [](const fakes::TempDir& dir) {
+                       RasterRecipe nan = Grid();
+                       nan.noData = std::numeric_limits<double>::quiet_NaN();
+                       nan.cell = [](int, int column, int) {
+                           return column == 0 ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+                       };
+                       WriteGdalGrid(dir, "b", nan);
+                   },
+                   1,
+                   {"warning: b.asc: NODATA_value nan, which ArcGIS, QGIS and SAGA do not read as a number"},
+                   {"too long for a header line", "is not a number"}},
+        FolderCase{"NanAndInfCells",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(
+                           dir, "b.asc",
+                           header + "NODATA_value -9999\nnan 2 3 4 5 6\n" + rows.substr(12, 24) + "1 2 inf 4 5 6\n");
+                       CopyPrj(dir, "b.prj");
+                   },
+                   1,
+                   {"warning: b.asc: 1 cell nan and 1 cell inf, which ArcGIS, QGIS and SAGA do not read as numbers"},
+                   {"too long for a header line"}},
+        FolderCase{"CellsMissing",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, "b.asc", header + "NODATA_value -9999\n" + rows.substr(0, 36));
+                       CopyPrj(dir, "b.prj");
+                   },
+                   1,
+                   {"warning: b.asc: 18 cells where its header gives 6 x 4 = 24"},
+                   {}},
+        // The same system as two writers round its central meridian.
+        FolderCase{"PrjOfOneSystemInOtherDigits",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, "a.prj", StereographicPrj("5.387638889"));
+                       WriteText(dir, "b.asc", header + "NODATA_value -9999\n" + rows);
+                       WriteText(dir, "b.prj", StereographicPrj("5.38763888888889"));
+                   },
+                   0,
+                   {"the 2 grids in ",
+                    " describe one grid, with headers that modelling tools read and one coordinate "
+                    "system; 24 of their 24 cells hold data in every layer"},
+                   {"warning"}},
+        FolderCase{"PrjWithByteOrderMark",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, "b.asc", header + "NODATA_value -9999\n" + rows);
+                       WriteText(dir, "b.prj", "\xEF\xBB\xBF" + fakes::ReadFile(dir / "grids/a.prj"));
+                   },
+                   1,
+                   {"warning: b.asc: b.prj begins with a UTF-8 byte-order mark"},
+                   {"another coordinate system"}},
+        // An interrupted export's half-written hidden files are no grid of the stack; the kept recipe is no news.
+        FolderCase{"LeftoversAndTheKeptRecipe",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, ".b.Ab12Cd34.asc", header + "NODATA_value -9999\n1 2 3");
+                       WriteText(dir, ".b.Ab12Cd34.prj", "");
+                       WriteText(dir, ".gridexport-recipe.toml", "like = \"a.tif\"\n");
+                   },
+                   0,
+                   {"warning: .b.Ab12Cd34.asc: a hidden file that an interrupted export left, not a grid of the "
+                    "stack (remove it)",
+                    "warning: .b.Ab12Cd34.prj: a hidden file", "the grid in "},
+                   {"the 2 grids", "recipe"}},
+        // Each header carries its own no-data value, which modelling tools read.
+        FolderCase{"OtherNoDataValue",
+                   [](const fakes::TempDir& dir) {
+                       RasterRecipe classes = Grid();
+                       classes.noData = 255.0;
+                       WriteGdalGrid(dir, "b", classes);
+                   },
+                   0,
+                   {"warning: b.asc: NODATA_value 255 where a.asc has -9999 (a warning: each file's own "
+                    "NODATA_value is what modelling tools read)",
+                    " describe one grid"},
+                   {}}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// A large folder reports its progress as its cells are read, in blocks.
+TEST_F(StackCheckTest, TellsItsProgressAsItReadsTheCells) {
+    std::string cells;
+    for (int row = 0; row < 1000; ++row) {
+        for (int column = 0; column < 1000; ++column) {
+            cells += "123.456789 ";
+        }
+        cells += "\n";
+    }
+    for (const char* name : {"a", "b"}) {
+        fakes::WriteFile(dir / (std::string("grids/") + name + ".asc"),
+                         "ncols 1000\nnrows 1000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n" + cells);
+    }
+    const ProgramRun run = Check({"--porcelain"});
+    EXPECT_EQ(run.ending, Exited(0)) << run.errors;
+    const ProgressLog log = ReadProgressLog(run.output);
+    ASSERT_GE(log.progress.size(), 10U);
+    EXPECT_TRUE(std::is_sorted(log.progress.begin(), log.progress.end()));
+    EXPECT_EQ(log.progress.back(), 100.0);
+    ASSERT_TRUE(log.end);
+    EXPECT_THAT(log.end->text, HasSubstr("no .prj; 1000000 of their 1000000 cells hold data in every layer"));
+}
+
+// The stack's own check at its end and --check-stack on the folder it wrote give one verdict in the same words.
+struct StackCase {
+    const char* name;
+    std::vector<std::string> options;
+    // Changes the template and the sources.
+    std::function<void(RasterRecipe&, std::vector<StackSource>&)> change;
+    bool sound;
+};
+
+void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
+
+class OneVerdictTest : public StackCheckTest, public ::testing::WithParamInterface<StackCase> {};
+
+// The lines of `kind` ("gridcheck", "warning") of a run's progress lines, without the kind.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the output, then the kind
+std::vector<std::string> LinesOf(const std::string& output, const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(kind + " ", 0) == 0) {
+            lines.push_back(line.substr(kind.size() + 1));
+        }
+    }
+    return lines;
+}
+
+// The warnings of the judgement: what the export itself warns of (no-coverage, precision, ...) is left out.
+std::multiset<std::string> JudgementWarnings(const std::string& output) {
+    static const std::set<std::string> ids{"not-a-grid",  "header-form",    "grid-lines", "nodata-differs",
+                                           "no-prj",      "other-prj",      "cells",      "nan-cells",
+                                           "empty-layer", "no-common-data", "leftovers"};
+    std::multiset<std::string> warnings;
+    for (const std::string& line : LinesOf(output, "warning")) {
+        if (ids.count(line.substr(0, line.find(' '))) > 0) {
+            warnings.insert(line);
+        }
+    }
+    return warnings;
+}
+
+TEST_P(OneVerdictTest, TheStackAndTheDoctorAgree) {
+    RasterRecipe templateGrid = StackTemplate();
+    std::vector<StackSource> sources = MixedSources();
+    GetParam().change(templateGrid, sources);
+    WriteRaster(dir / "template.tif", templateGrid);
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.end(), {"--porcelain", "--like", dir / "template.tif", "-o", dir / "grids"});
+    for (const StackSource& source : sources) {
+        WriteRaster(dir / (std::string(source.name) + ".tif"), source.recipe);
+        arguments.push_back(dir / (std::string(source.name) + ".tif"));
+    }
+    const ProgramRun stack = RunGridExport(arguments, Input::pipe);
+    const ProgramRun check = Check({"--porcelain"});
+
+    const std::vector<std::string> verdict = LinesOf(stack.output, "gridcheck");
+    ASSERT_EQ(verdict.size(), 1U) << stack.output;
+    const ProgressLog log = ReadProgressLog(check.output);
+    ASSERT_TRUE(log.end);
+    EXPECT_EQ(verdict.front(), (GetParam().sound ? "one-grid " : "different ") + log.end->text);
+    EXPECT_EQ(stack.ending, Exited(GetParam().sound ? 0 : 1)) << stack.errors;
+    EXPECT_EQ(check.ending, Exited(GetParam().sound ? 0 : 1)) << check.errors;
+    EXPECT_EQ(JudgementWarnings(stack.output), JudgementWarnings(check.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, OneVerdictTest,
+                         ::testing::Values(
+                             // Sources of other no-data values: warned of, one grid.
+                             StackCase{"MixedSources", {}, [](RasterRecipe&, std::vector<StackSource>&) {}, true},
+                             StackCase{"ArcGISInACommaCulture",
+                                       {"-f", "arcgis", "--culture", "de_DE.UTF-8"},
+                                       [](RasterRecipe& grid, std::vector<StackSource>&) {
+                                           grid.geoTransform = {500000.25, 12.5, 0.0, 5600000.75, 0.0, -12.5};
+                                           grid.width = 320;
+                                           grid.height = 240;
+                                       },
+                                       true},
+                             StackCase{"TemplateWithoutSystem",
+                                       {},
+                                       [](RasterRecipe& grid, std::vector<StackSource>& sources) {
+                                           grid.srs.clear();
+                                           sources.resize(1);
+                                           sources.front().recipe.srs.clear();
+                                       },
+                                       true},
+                             // A source of the template's system that lies elsewhere: its layer holds no data cell.
+                             StackCase{"SourceThatCoversNoCell",
+                                       {},
+                                       [](RasterRecipe&, std::vector<StackSource>& sources) {
+                                           sources.front().recipe.geoTransform[0] += 100000.0;
+                                       },
+                                       false}),
+                         [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -81,7 +81,7 @@ class StackDialectTest : public StackTest, public ::testing::WithParamInterface<
 TEST_P(StackDialectTest, MixedSourcesComeOutOnOneGridWithGdalsCells) {
     const ProgramRun run = RunGridExport(StackArguments(DialectOptions(GetParam()), dir / "stack"));
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("the 4 headers describe one grid"));
+    EXPECT_THAT(run.errors, HasSubstr("the 4 grids in " + dir / "stack" + " describe one grid"));
 
     const RasterContent grid = ReadAsciiGrid(dir / "stack/elevation.asc");
     const std::string lines = GridLines(dir / "stack/elevation.asc");
@@ -135,7 +135,7 @@ TEST_F(StackTest, TheArcGISCheckReadsTheCulturesSeparator) {
     WriteRaster(dir / "template.tif", fractional);
     const ProgramRun run = RunGridExport(StackArguments({"--format", "arcgis"}, dir / "stack"));
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("the 4 headers describe one grid"));
+    EXPECT_THAT(run.errors, HasSubstr("the 4 grids in " + dir / "stack" + " describe one grid"));
     const char* locale = std::getenv("KESTO_TEST_LOCALE");  // NOLINT(concurrency-mt-unsafe): nothing sets it
     const bool comma = locale != nullptr && std::string(locale).rfind("de_DE", 0) == 0;
     EXPECT_THAT(GridLines(dir / "stack/landcover.asc"),
@@ -146,7 +146,8 @@ TEST_F(StackTest, TheArcGISCheckReadsTheCulturesSeparator) {
 TEST_F(StackTest, OneHeaderPrecisionWarningForTheStack) {
     RasterRecipe degrees = StackTemplate();
     degrees.srs = "EPSG:4326";
-    degrees.geoTransform = {15.123456789, 0.000123456789, 0.0, 48.987654321, 0.0, -0.000123456789};
+    // Within the sources, so that every layer holds data and the stack is one that modelling tools sample.
+    degrees.geoTransform = {15.023456789, 0.000123456789, 0.0, 50.545678901, 0.0, -0.000123456789};
     WriteRaster(dir / "template.tif", degrees);
     const ProgramRun run = RunGridExport(StackArguments({"--porcelain"}, dir / "stack"), Input::pipe);
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
@@ -192,7 +193,7 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
     EXPECT_THAT(run.errors, HasSubstr("has no coordinate system"));
     EXPECT_THAT(run.errors,
                 HasSubstr("written (bilinear) " + dir / "stack/elevation.asc" + ", " + dir / "stack/elevation.prj"));
-    EXPECT_THAT(run.errors, HasSubstr("the 4 headers describe one grid"));
+    EXPECT_THAT(run.errors, HasSubstr("the 4 grids in " + dir / "stack" + " describe one grid"));
     EXPECT_THAT(run.errors, HasSubstr("4 of 6 sources written"));
 
     const std::vector<std::string> lines = Lines(run.output);
@@ -219,7 +220,8 @@ TEST_F(StackTest, TheProgressLinesOfAStack) {
     EXPECT_THAT(lines, Contains(StartsWith("stage 1 3 check ")));
     EXPECT_THAT(lines, Contains(StartsWith("stage 2 3 export ")));
     EXPECT_THAT(lines, Contains(StartsWith("stage 3 3 gridcheck ")));
-    EXPECT_THAT(lines, Contains("gridcheck one-grid the 4 headers describe one grid"));
+    EXPECT_THAT(lines,
+                Contains(StartsWith("gridcheck one-grid the 4 grids in " + dir / "stack" + " describe one grid")));
     double last = -1.0;
     std::vector<std::string> files;
     for (const std::string& line : lines) {

@@ -158,7 +158,7 @@ TEST_F(StackValuesTest, BandOneOfSeveralIsWarpedWithAWarning) {
 TEST_F(StackValuesTest, AllBandsWarpsEachBandOntoTheGrid) {
     const ProgramRun run = Stack({"--all-bands"}, {"bands.tif", "classes.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    EXPECT_THAT(run.errors, HasSubstr("the 7 headers describe one grid"));
+    EXPECT_THAT(run.errors, HasSubstr("the 7 grids in " + dir / "stack" + " describe one grid"));
     EXPECT_THAT(run.errors, HasSubstr("7 of 7 grids written"));
     for (int band = 1; band <= 6; ++band) {
         const std::string suffix = "_b" + std::to_string(band);
@@ -226,10 +226,14 @@ TEST_F(StackValuesTest, AMaskOnASingleExportOntoATemplate) {
     ExpectGdalsWarp("classes", dir / "classes.tif", "bilinear", {"-dstnodata", "-1"}, -1.0, InTheHole);
 }
 
+// Its grid is written, and the stack's check names the layer without a data cell as --check-stack does: a
+// modelling tool finds no point to sample in it.
 TEST_F(StackValuesTest, ASourceThatCoversNoCellWarnsAndTheStackEnds) {
     WriteRaster(dir / "elsewhere.tif", Elsewhere());
     const ProgramRun run = Stack({}, {"classes.tif", "elsewhere.tif"});
-    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    ASSERT_EQ(run.ending, Exited(1)) << run.errors;
+    EXPECT_THAT(run.errors, HasSubstr("warning: elsewhere.asc: no cell holds data (all are NODATA_value -9999)"));
+    EXPECT_THAT(run.errors, HasSubstr("2 of 2 sources written"));
     EXPECT_THAT(run.errors,
                 HasSubstr("warning: " + dir / "elsewhere.tif" + ": no cell of the template's grid holds data"));
     EXPECT_THAT(run.errors, Not(HasSubstr("classes.tif: no cell")));

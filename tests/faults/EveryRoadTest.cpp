@@ -209,8 +209,9 @@ TEST_P(EveryRoad, AGreyBlendAndAReplacedSystemWarnOnce) {
 
     const std::string utm = sources / "utm.tif";
     WriteGeoTiff(utm, {});
+    // Read as if it lay one zone to the west, the grid no longer covers the template: a stack of it fails its check.
     const ProgramRun replaced = RunGridExport(Arguments(utm, "utm", {"-q", "-s", "EPSG:32632"}));
-    EXPECT_EQ(replaced.status, 0) << replaced.errors;
+    EXPECT_EQ(replaced.status, GetParam().road == Road::stack ? 1 : 0) << replaced.errors;
     EXPECT_EQ(count(replaced.errors,
                     "its own coordinate system, WGS 84 / UTM zone 33N (EPSG:32633), which the "
                     "stated one replaced"),

@@ -552,7 +552,7 @@ class StackTest(Folder):
         samples = self.samples
         template = os.path.join(samples, 'dem_utm.tif')
         sources = [os.path.join(samples, name)
-                   for name in ('landcover_byte.tif', 'dem_geographic.tif', 'rgb_image.tif')]
+                   for name in ('landcover_byte.tif', 'dem_geographic.tif', 'landcover_geographic.tif')]
         # name, RESAMPLING, DIALECT, the same stack as gridexport's options
         cases = [
             ('automatic arcview', 0, 0, ['--format', 'arcview']),

@@ -110,7 +110,8 @@ class QgisProcessTest(ProfileTest):
                                      os.path.join(self.samples, 'landcover_byte.tif')])
         # name, the folder, whether qgis_process fails, the results, a text of its log
         cases = [
-            ('different no-data values', stack, False, {'ONE_GRID': False, 'FILE_COUNT': 2},
+            # Each header carries its own no-data value, which modelling tools read: told, and one grid.
+            ('different no-data values', stack, False, {'ONE_GRID': True, 'FILE_COUNT': 2},
              'landcover_byte.asc: NODATA_value 0 where dem_utm.asc has -9999'),
             ('missing folder', os.path.join(self.folder, 'missing'), True, None, 'No such folder: '),
         ]

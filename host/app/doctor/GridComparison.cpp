@@ -49,7 +49,8 @@ std::string CountText(long long difference, const char* one, const char* many) {
 
 class Comparison {
 public:
-    explicit Comparison(const std::vector<GridFile>& files) : m_files(files), m_verdicts(files.size()) {}
+    Comparison(const std::vector<GridFile>& files, const SystemMatch& match)
+        : m_files(files), m_match(match), m_verdicts(files.size()) {}
 
     std::vector<FileVerdict> Run() {
         CompareCounts("ncols", &GridHeader::columns, "column", "columns");
@@ -153,7 +154,9 @@ private:
 
     void CompareNoData() {
         const auto values = Values<double>([](const GridHeader& header) { return header.noData; });
-        const Groups groups = GroupValues(values, std::equal_to<>());
+        // nan is one no-data value, though it equals no number.
+        const Groups groups =
+            GroupValues(values, [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); });
         Report(values, groups, "NODATA_value", [&](std::size_t file, double reference) {
             return Phrase{"NODATA_value " + NumberText(*values[file]), NumberText(reference), std::string()};
         });
@@ -164,7 +167,10 @@ private:
         for (const GridFile& file : m_files) {
             texts.push_back(file.prj);
         }
-        const Groups groups = GroupValues(texts, SameSystemText);
+        const auto same = [this](const std::string& a, const std::string& b) {
+            return m_match(a, b).value_or(SameSystemText(a, b));
+        };
+        const Groups groups = GroupValues(texts, same);
         for (std::size_t file = 0; file < m_files.size(); ++file) {
             FileVerdict& verdict = m_verdicts[file];
             if (!m_files[file].prjFault.empty()) {
@@ -182,18 +188,25 @@ private:
                     m_files[file].prjName + " states another coordinate system than " +
                     (size == 1 ? m_files[first].prjName
                                : "the " + std::to_string(size) + " .prj files like " + m_files[first].prjName) +
-                    " (their texts differ)";
+                    (m_match(*texts[file], *texts[first]).has_value() ? "" : " (their texts differ)");
             }
         }
     }
 
     const std::vector<GridFile>& m_files;
+    const SystemMatch& m_match;
     std::vector<FileVerdict> m_verdicts;
 };
 
 }  // namespace
 
-std::vector<FileVerdict> CompareGrids(const std::vector<GridFile>& files) { return Comparison(files).Run(); }
+std::optional<bool> SystemsByText(const std::string& /*first*/, const std::string& /*second*/) { return std::nullopt; }
+
+std::vector<FileVerdict> CompareGrids(const std::vector<GridFile>& files, const SystemMatch& match) {
+    return Comparison(files, match).Run();
+}
+
+bool IsProblem(const std::string& key) { return key != "NODATA_value"; }
 
 const char* PrjWord(PrjVerdict verdict) {
     switch (verdict) {

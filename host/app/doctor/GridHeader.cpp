@@ -71,7 +71,7 @@ public:
                                NumberText(*m_header.west) + ", yllcorner " + NumberText(*m_header.south));
         }
         if (m_values[nodataValue]) {
-            m_header.noData = Real(nodataValue);
+            m_header.noData = NoData();
         } else {
             Find("no-nodata", "no NODATA_value line: some readers then take -9999 for no data, others no value");
         }
@@ -130,10 +130,30 @@ private:
             Fault(std::string(keyNames[key]) + " '" + Shown(*m_values[key]) + "' is not a number");
             return std::nullopt;
         }
+        if (m_values[key]->find('.') != std::string::npos) {
+            m_header.decimalPoint = true;
+        }
         if (text != *m_values[key]) {
             m_commas += (m_commas.empty() ? "" : ", ") + std::string(keyNames[key]) + " " + *m_values[key];
         }
         return value;
+    }
+
+    // nan and inf are numbers to some writers (numpy, GDAL for a float grid without a no-data value), but no
+    // NODATA_value that ArcGIS, QGIS or SAGA read.
+    std::optional<double> NoData() {
+        const std::string& text = *m_values[nodataValue];
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, value);
+        if (error == std::errc() && stop == end && !std::isfinite(value)) {
+            Find("nan-nodata", "NODATA_value " + Shown(text) +
+                                   ", which ArcGIS, QGIS and SAGA do not read as a number, in the header or in a "
+                                   "cell: their no-data cells become data or the grid is refused (write a number, "
+                                   "such as -9999)");
+            return value;
+        }
+        return Real(nodataValue);
     }
 
     std::optional<double> CellSide(Key key) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridLines.h"
+#include "GridText.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@ namespace gridexport {
 
 // Something in a header that modelling tools cannot read, though the grid it describes is known.
 struct HeaderFinding {
-    // Stable: dx-dy, centre, no-nodata, decimal-comma, comment, blank-line, unknown-line, repeated.
+    // Stable: dx-dy, centre, no-nodata, nan-nodata, decimal-comma, comment, blank-line, unknown-line, repeated.
     std::string id;
     // For a person, without the file's name.
     std::string text;
@@ -32,6 +32,8 @@ struct GridHeader {
     bool dxDy = false;
     bool westCentre = false;
     bool southCentre = false;
+    // Whether a value is written with a decimal point; a header may have none (whole numbers only).
+    bool decimalPoint = false;
     std::vector<HeaderFinding> findings;
     // Why the grid cannot be known (lines missing or unreadable); empty when it is known.
     std::vector<std::string> faults;

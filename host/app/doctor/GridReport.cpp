@@ -43,24 +43,22 @@ Field CellSize(const GridHeader& header) {
 
 }  // namespace
 
-bool GridIsSound(const GridFile& file, const FileVerdict& verdict) {
-    return file.header.Known() && file.header.findings.empty() && verdict.differs.empty() &&
-           verdict.prj == PrjVerdict::same;
-}
-
-GridFileReport ReportOf(std::size_t number, const GridFile& file, const FileVerdict& verdict, const std::string& path) {
+GridFileReport ReportOf(std::size_t number, const GridFile& file, const FileVerdict& verdict, bool fit,
+                        const std::string& path) {
     const GridHeader& header = file.header;
     std::vector<std::string> findings;
     for (const HeaderFinding& finding : header.findings) {
         findings.push_back(finding.id);
     }
     return {number,
-            !header.Known()              ? "unreadable"
-            : GridIsSound(file, verdict) ? "ok"
-                                         : "problem",
+            !header.Known() ? "unreadable"
+            : fit           ? "ok"
+                            : "problem",
             {Value("ncols", header.columns), Value("nrows", header.rows), Value("xllcorner", header.west),
              Value("yllcorner", header.south), CellSize(header), Value("nodata", header.noData),
-             Text("prj", PrjWord(verdict.prj)), Text("differs", List(verdict.differs)), Text("header", List(findings))},
+             Text("prj", PrjWord(verdict.prj)), Text("differs", List(verdict.differs)), Text("header", List(findings)),
+             Value("cells", file.cells ? std::optional(file.cells->cells) : std::nullopt),
+             Value("data", file.cells ? std::optional(file.cells->data) : std::nullopt)},
             path};
 }
 

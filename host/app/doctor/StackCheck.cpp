@@ -1,17 +1,13 @@
 #include "StackCheck.h"
 
 #include "AsciiLower.h"
-#include "GridComparison.h"
-#include "GridLines.h"
-#include "GridReport.h"
+#include "GridJudgement.h"
+#include "HiddenNames.h"
 #include "NameCheck.h"
+#include "Platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -21,24 +17,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A .prj is a line of text; anything far longer is not one.
-constexpr std::streamsize largestPrj = 1 << 20;
-
 std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
 
 bool HasGridExtension(const fs::path& path) { return AsciiLower(path.extension().string()) == ".asc"; }
 
-// The grids of the folder in the order of their names; raises fs::filesystem_error when it cannot be listed.
-std::vector<fs::path> GridsIn(const fs::path& folder) {
+struct FolderGrids {
     std::vector<fs::path> grids;
+    // The hidden .asc and .prj files of an export under way or interrupted, by name.
+    std::vector<std::string> leftovers;
+};
+
+// The grids of the folder in the order of their names; raises fs::filesystem_error when it cannot be listed.
+// Files of other kinds (the stack's own recipe among them) are passed over.
+FolderGrids GridsIn(const fs::path& folder) {
+    FolderGrids found;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         std::error_code ignored;
-        if (HasGridExtension(entry.path()) && entry.is_regular_file(ignored)) {
-            grids.push_back(entry.path());
+        const std::string name = entry.path().filename().string();
+        if (IsHiddenOutputName(name)) {
+            found.leftovers.push_back(Shown(name));
+        } else if (HasGridExtension(entry.path()) && entry.is_regular_file(ignored)) {
+            found.grids.push_back(entry.path());
         }
     }
-    std::sort(grids.begin(), grids.end());
-    return grids;
+    std::sort(found.grids.begin(), found.grids.end());
+    std::sort(found.leftovers.begin(), found.leftovers.end());
+    return found;
 }
 
 // The .prj beside a grid: the name with .prj, or with .PRJ as some writers spell it.
@@ -51,64 +55,11 @@ fs::path PrjBeside(const fs::path& grid) {
     return !fs::exists(lower, ignored) && fs::exists(upper, ignored) ? upper : lower;
 }
 
-GridFile ReadGrid(const fs::path& path) {
-    GridFile file;
-    file.name = Shown(path.filename().string());
-    const fs::path prj = PrjBeside(path);
-    file.prjName = Shown(prj.filename().string());
-    std::ifstream grid(path, std::ios::binary);
-    if (!grid) {
-        file.header.faults.push_back("cannot be read (" + std::string(std::strerror(errno)) + ")");
-    } else {
-        try {
-            file.header = DescribeHeader(ReadHeaderLines(grid, file.name));
-        } catch (const std::runtime_error& failure) {
-            file.header.faults.emplace_back(failure.what());
-        }
-    }
-    std::error_code ignored;
-    if (!fs::exists(prj, ignored)) {
-        return file;
-    }
-    std::ifstream in(prj, std::ios::binary);
-    std::string text(static_cast<std::size_t>(largestPrj) + 1, '\0');
-    in.read(text.data(), largestPrj + 1);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad() || (!in.eof() && !in)) {
-        file.prjFault = file.prjName + " cannot be read";
-    } else if (text.size() > static_cast<std::size_t>(largestPrj)) {
-        file.prjFault = file.prjName + " is too large for a .prj";
-    } else {
-        file.prj = std::move(text);
-    }
-    return file;
+GridPlace PlaceOf(const fs::path& grid) {
+    const fs::path prj = PrjBeside(grid);
+    return {grid.string(), prj.string(), Shown(grid.filename().string()), Shown(prj.filename().string()),
+            Shown(grid.string())};
 }
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (const std::string& text : texts) {
-        joined += (joined.empty() ? "" : "; ") + text;
-    }
-    return joined;
-}
-
-void Warn(Reporter& reporter, const GridFile& file, const FileVerdict& verdict) {
-    if (!file.header.Known()) {
-        reporter.Warning("not-a-grid", file.name + ": " + Joined(file.header.faults));
-    }
-    for (const HeaderFinding& finding : file.header.findings) {
-        reporter.Warning("header-form", file.name + ": " + finding.text);
-    }
-    for (const std::string& difference : verdict.differences) {
-        reporter.Warning("grid-lines", file.name + ": " + difference);
-    }
-    if (verdict.prj != PrjVerdict::same) {
-        reporter.Warning(verdict.prj == PrjVerdict::missing ? "no-prj" : "other-prj",
-                         file.name + ": " + verdict.prjText);
-    }
-}
-
-std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_string(count) + " grids"; }
 
 }  // namespace
 
@@ -125,46 +76,37 @@ Outcome CheckStack(const std::string& folder, Reporter& reporter, CancelRequest&
     if (!fs::is_directory(status)) {
         return Usage("not a folder: " + folderName);
     }
-    std::vector<fs::path> paths;
+    FolderGrids found;
     try {
-        paths = GridsIn(folder);
+        found = GridsIn(folder);
     } catch (const fs::filesystem_error& failure) {
         return Failed("cannot read the folder " + folderName + " (" + failure.code().message() + ")");
     }
-    if (paths.empty()) {
-        return Failed("the folder " + folderName + " holds no .asc file");
-    }
-    reporter.StageBegins(
-        {1, 1, "gridcheck", "Checking the headers of the " + Grids(paths.size()) + " in " + folderName});
-
-    std::vector<GridFile> files;
-    for (const fs::path& path : paths) {
-        if (cancel.Requested()) {
-            return Cancelled();
+    if (found.grids.empty()) {
+        for (const std::string& leftover : found.leftovers) {
+            reporter.Warning("leftovers", leftover +
+                                             ": a hidden file that an interrupted export left, not a grid "
+                                             "(remove it)");
         }
-        files.push_back(ReadGrid(path));
-        reporter.Progress(100.0 * static_cast<double>(files.size()) / static_cast<double>(paths.size()));
+        return Failed("the folder " + folderName + " holds no .asc file" +
+                      (found.leftovers.empty() ? "" : " but the leftovers of an interrupted export"));
     }
-    const std::vector<FileVerdict> verdicts = CompareGrids(files);
-
-    std::size_t faulty = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        reporter.GridFileChecked(ReportOf(i + 1, files[i], verdicts[i], Shown(paths[i].string())));
-        Warn(reporter, files[i], verdicts[i]);
-        faulty += GridIsSound(files[i], verdicts[i]) ? 0 : 1;
+    std::vector<GridPlace> grids;
+    for (const fs::path& path : found.grids) {
+        grids.push_back(PlaceOf(path));
     }
-    if (faulty == 0) {
-        return Checked(files.size() == 1
-                           ? "the grid in " + folderName + " has a header and a .prj that modelling tools read"
-                           : "the " + Grids(files.size()) + " in " + folderName +
-                                 " describe one grid, with headers that modelling tools read and "
-                                 "one coordinate system");
+    reporter.StageBegins({1, 1, "gridcheck",
+                          "Reading the headers and cells of the " +
+                              (grids.size() == 1 ? std::string("grid") : std::to_string(grids.size()) + " grids") +
+                              " in " + folderName});
+    const Judgement judgement =
+        JudgeGrids(grids, found.leftovers, folderName,
+                   {Platform::AvailableCores(), [&reporter](double percent) { reporter.Progress(percent); }, &cancel});
+    if (judgement.cancelled) {
+        return Cancelled();
     }
-    if (files.size() == 1) {
-        return Failed("the grid in " + folderName + " is not fit for a stack (the warnings say why)");
-    }
-    return Failed(std::to_string(faulty) + " of the " + Grids(files.size()) + " in " + folderName +
-                  (faulty == 1 ? " is" : " are") + " not fit for one stack (the warnings say why)");
+    TellJudgement(judgement, grids, reporter, true);
+    return judgement.sound ? Checked(judgement.text) : Failed(judgement.text);
 }
 
 }  // namespace gridexport

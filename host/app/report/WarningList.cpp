@@ -25,10 +25,18 @@ constexpr std::array kinds{
     WarningKind{"no-coverage", "the source covers no cell of the template: every cell written is no-data"},
     WarningKind{"source-refused", "a source of a stack was not exported: PATH: why", true},
     WarningKind{"source-failed", "the export of a source of a stack failed: PATH: why", true},
-    WarningKind{"grid-lines", "the headers of a stack (or --check-stack's grids) do not describe one grid"},
-    WarningKind{"not-a-grid", "--check-stack: a .asc whose header is no grid's"},
-    WarningKind{"header-form", "--check-stack: a header that some readers misread"},
-    WarningKind{"other-prj", "--check-stack: a .prj that states another system than the others'"},
+    WarningKind{"leftovers",
+                "hidden files that an interrupted export left: removed by an export of their names, named by "
+                "--check-stack"},
+    WarningKind{"grid-lines", "the grids of a stack (or of --check-stack's folder) do not describe one grid"},
+    WarningKind{"nodata-differs", "a grid's NODATA_value differs from the others' (each file carries its own)"},
+    WarningKind{"not-a-grid", "a stack's check or --check-stack: a .asc whose header is no grid's"},
+    WarningKind{"header-form", "a stack's check or --check-stack: a header that some readers misread"},
+    WarningKind{"other-prj", "a stack's check or --check-stack: a .prj that states another system than the others'"},
+    WarningKind{"cells", "a grid holds fewer or more cells than its header gives, or words that are no number"},
+    WarningKind{"nan-cells", "a grid holds nan or inf cells, which modelling tools take for data"},
+    WarningKind{"empty-layer", "a grid holds no cell with data"},
+    WarningKind{"no-common-data", "no cell holds data in every grid: a modelling tool finds no point to sample"},
 };
 
 // As the rest of the help: the meaning from this column, lines of at most `width` characters.

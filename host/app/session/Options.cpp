@@ -292,8 +292,9 @@ Options:
                         an option given beside it overrides the recipe's setting. The stack's folder keeps the
                         recipe as it ran in .gridexport-recipe.toml
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
-                        (rows, columns, lower-left corner, cell size, no-data value) with headers and .prj files
-                        that modelling tools read, and name each file that differs and how
+                        (rows, columns, lower-left corner, cell size) with headers, .prj files (compared by the
+                        system they state) and cells that modelling tools read, and name each file that differs
+                        and how; a stack ends with the same check
   -q, --quiet           print nothing but warnings and errors
       --porcelain       progress lines for programs on standard output (see below)
   -v, --verbose         name the host exception's type in error messages
@@ -317,7 +318,8 @@ Progress lines (--porcelain), one per event, each flushed at once; the human tex
   reason N TEXT             why source N was not written
   gridcheck STATUS TEXT     a stack's check of the headers' grid lines: one-grid or different
   grid N STATUS KEY=V.. PATH  --check-stack: grid N (from 1, by name) is ok, problem or unreadable; its
-                            ncols, nrows, xllcorner, yllcorner, cellsize, nodata, prj, differs, header
+                            ncols, nrows, xllcorner, yllcorner, cellsize, nodata, prj, differs, header,
+                            cells, data (the cells that hold data)
   file PATH                 an output file kept: the .asc, then the .prj when one was written
   end STATUS CODE TEXT      the last line: STATUS exported, checked, failed, cancelled or usage; CODE the
                             exit status; TEXT the message (may be empty)

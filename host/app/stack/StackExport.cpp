@@ -4,9 +4,7 @@
 #include "ErrorReport.h"
 #include "ExportPoller.h"
 #include "GdalEngine.h"
-#include "GridLines.h"
 #include "KeptRecipe.h"
-#include "Localization.h"
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "PrecisionWarnings.h"
@@ -15,6 +13,7 @@
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
+#include "WrittenStack.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -139,7 +138,7 @@ private:
                  job.templatePath ? "Warping and exporting " + count + " onto the grid of " + *job.templatePath + by
                                   : "Exporting " + count + by,
                  98.0},
-                {"gridcheck", "Comparing the grid lines of the headers", 1.0}};
+                {"gridcheck", "Checking the grids written: headers, .prj files and cells", 1.0}};
     }
 
     const bool m_stack;
@@ -181,43 +180,6 @@ std::vector<SourceEntry> Plan(const ExportJob& job) {
                      job.templatePath.value_or(""));
     }
     return entries;
-}
-
-std::string DecimalSeparator() {
-    const std::u16string separator =
-        LocalizationManager::get_Instance()->get_SystemCulture().NumberFormat.NumberDecimalSeparator;
-    return separator.empty() ? std::string(".") : Utf16ToUtf8(separator);
-}
-
-// Compares the grid lines of the headers written (still under their hidden names); false when they differ or
-// cannot be read.
-bool CheckHeaders(const ExportJob& job, const Sources& sources, Reporter& reporter) {
-    std::vector<GridLines> headers;
-    try {
-        for (const auto& source : sources) {
-            if (source->Status() == SourceStatus::written) {
-                headers.push_back(ReadGridLines(source->Outputs().HiddenGrid()));
-                headers.back().path = source->Outputs().Grid();
-            }
-        }
-    } catch (const std::exception& failure) {
-        std::string text = std::string("the headers cannot be compared: ") + failure.what();
-        for (const auto& source : sources) {
-            text = source->Outputs().AsFinal(text);
-        }
-        reporter.GridChecked(false, text);
-        reporter.Warning("grid-lines", text);
-        return false;
-    }
-    const GridCheck check = CompareGridLines(headers, job.format, DecimalSeparator());
-    const std::string text = DescribeGridCheck(check, headers.size());
-    reporter.GridChecked(check.oneGrid, text);
-    if (check.oneGrid) {
-        reporter.Note(text);
-    } else {
-        reporter.Warning("grid-lines", text);
-    }
-    return check.oneGrid;
 }
 
 // The files of the sources that the run keeps, put in place and told.
@@ -443,7 +405,14 @@ Outcome Run::Stack() {
         m_reporter.Warning("small-values", CountOf(faintSources) + " of the stack: " + *faintWarning);
     }
     m_reporter.StackSummary(StackTable(m_sources));
-    const bool oneGrid = written == 0 || CheckHeaders(m_job, m_sources, m_reporter);
+    std::vector<const HiddenOutputs*> outputs;
+    for (const auto& source : m_sources) {
+        if (source->Status() == SourceStatus::written) {
+            outputs.push_back(&source->Outputs());
+        }
+    }
+    const bool oneGrid =
+        JudgeWrittenStack(outputs, m_job.jobs.value_or(Platform::AvailableCores()), m_reporter, m_cancel);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }

@@ -1,0 +1,410 @@
+#include "GridJudgement.h"
+
+#include "GridReport.h"
+#include "GridText.h"
+#include "NumberText.h"
+#include "PrjComparison.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace gridexport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A .prj is a line of text; anything far longer is not one.
+constexpr std::streamsize largestPrj = 1 << 20;
+// The marks of the cells with data in every layer take a bit a cell; past this many cells they are not kept.
+constexpr std::uint64_t mostMaskedCells = std::uint64_t{1} << 33;
+constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
+
+// The cells a known header gives; the largest count when the product of its sides does not fit.
+std::uint64_t CellsOf(const GridHeader& header) {
+    std::uint64_t cells = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(*header.columns), static_cast<std::uint64_t>(*header.rows),
+                               &cells)) {
+        return ~std::uint64_t{0};
+    }
+    return cells;
+}
+
+std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_string(count) + " grids"; }
+
+std::string Cells(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += (joined.empty() ? "" : "; ") + text;
+    }
+    return joined;
+}
+
+void ReadPrj(const GridPlace& place, GridFile& file) {
+    std::error_code ignored;
+    if (place.prjPath.empty() || !fs::exists(place.prjPath, ignored)) {
+        return;
+    }
+    std::ifstream in(place.prjPath, std::ios::binary);
+    std::string text(static_cast<std::size_t>(largestPrj) + 1, '\0');
+    in.read(text.data(), largestPrj + 1);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (!in.is_open() || in.bad() || (!in.eof() && !in)) {
+        file.prjFault = file.prjName + " cannot be read";
+    } else if (text.size() > static_cast<std::size_t>(largestPrj)) {
+        file.prjFault = file.prjName + " is too large for a .prj";
+    } else if (text.starts_with(byteOrderMark)) {
+        file.prjFault = file.prjName +
+                        " begins with a UTF-8 byte-order mark, with which GDAL, and the modelling tools that read "
+                        "through it, cannot read the system (save it without one)";
+    } else {
+        file.prj = std::move(text);
+    }
+}
+
+GridFile ReadHead(const GridPlace& place) {
+    GridFile file;
+    file.name = place.name;
+    file.prjName = place.prjName;
+    std::ifstream in(place.path, std::ios::binary);
+    if (!in) {
+        file.header.faults.push_back("cannot be read (" + std::string(std::strerror(errno)) + ")");
+    } else {
+        try {
+            GridText text(in);
+            file.header = DescribeHeader(text.HeaderLines(file.name));
+        } catch (const std::runtime_error& failure) {
+            file.header.faults.emplace_back(failure.what());
+        }
+    }
+    ReadPrj(place, file);
+    return file;
+}
+
+// Through PROJ where it reads both texts.
+std::optional<bool> SystemsByProj(const std::string& first, const std::string& second) {
+    return kesto::engine::SamePrjSystem(first, second);
+}
+
+// The cells of the grids whose header is known, on several threads; the caller's thread tells the progress.
+class CellReading {
+public:
+    CellReading(const std::vector<GridPlace>& grids, std::vector<GridFile>& files, CellMask* mask,
+                const JudgeSettings& settings)
+        : m_grids(grids), m_files(files), m_mask(mask), m_settings(settings) {
+        for (std::size_t i = 0; i < grids.size(); ++i) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(grids[i].path, error);
+            if (files[i].header.Known()) {
+                m_order.push_back(i);
+                m_total += error ? 0 : size;
+            }
+        }
+    }
+
+    // False when cancelled.
+    bool Run() {
+        const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(m_settings.threads, m_order.size()));
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t t = 0; t < threads; ++t) {
+                workers.emplace_back([this] { Work(); });
+            }
+            double told = -1.0;
+            std::unique_lock lock(m_lock);
+            for (;;) {
+                m_changed.wait(lock, [this] { return m_news || m_finished == m_order.size(); });
+                m_news = false;
+                const bool done = m_finished == m_order.size();
+                lock.unlock();
+                const double percent =
+                    done || m_total == 0
+                        ? 100.0
+                        : 100.0 * static_cast<double>(std::min(m_read.load(), m_total)) / static_cast<double>(m_total);
+                if (m_settings.progress && percent > told) {
+                    m_settings.progress(percent);
+                    told = percent;
+                }
+                lock.lock();
+                if (done) {
+                    break;
+                }
+            }
+        }
+        return !Cancelled();
+    }
+
+private:
+    bool Cancelled() const { return m_settings.cancel != nullptr && m_settings.cancel->Requested(); }
+
+    void Work() {
+        for (std::size_t next = m_next++; next < m_order.size(); next = m_next++) {
+            const std::size_t index = m_order[next];
+            GridFile& file = m_files[index];
+            if (!Cancelled()) {
+                try {
+                    std::ifstream in(m_grids[index].path, std::ios::binary);
+                    if (!in) {
+                        throw std::runtime_error("cannot be read (" +
+                                                 std::error_code(errno, std::generic_category()).message() + ")");
+                    }
+                    GridText text(in);
+                    text.HeaderLines(file.name);
+                    file.cells = text.Cells(
+                        file.header.noData, m_mask,
+                        [this](std::size_t bytes) {
+                            m_read += bytes;
+                            Tell(false);
+                            return !Cancelled();
+                        },
+                        file.name);
+                } catch (const std::exception& failure) {
+                    file.cellFault = failure.what();
+                }
+            }
+            Tell(true);
+        }
+    }
+
+    void Tell(bool finished) {
+        {
+            const std::lock_guard lock(m_lock);
+            m_news = true;
+            m_finished += finished ? 1 : 0;
+        }
+        m_changed.notify_one();
+    }
+
+    const std::vector<GridPlace>& m_grids;
+    std::vector<GridFile>& m_files;
+    CellMask* m_mask;
+    const JudgeSettings& m_settings;
+    std::vector<std::size_t> m_order;
+    std::uint64_t m_total = 0;
+    std::atomic<std::uint64_t> m_read{0};
+    std::atomic<std::size_t> m_next{0};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_news = false;
+    std::size_t m_finished = 0;
+};
+
+// The size of the grid that every known header describes; none when they differ or none is known.
+std::optional<std::uint64_t> OneGridSize(const std::vector<GridFile>& files) {
+    std::optional<std::uint64_t> size;
+    for (const GridFile& file : files) {
+        if (!file.header.Known()) {
+            continue;
+        }
+        const std::uint64_t cells = CellsOf(file.header);
+        if (size && *size != cells) {
+            return std::nullopt;
+        }
+        size = cells;
+    }
+    return size;
+}
+
+class Verdict {
+public:
+    explicit Verdict(Judgement& judgement) : m_judgement(judgement) {}
+
+    void Judge(const std::vector<std::string>& leftovers, const std::string& folder) {
+        // A decimal comma in every header, and no point, is a comma culture's choice: a reader set to it reads
+        // them all.
+        m_commaCulture = true;
+        for (const GridFile& file : m_judgement.files) {
+            const auto comma = [](const HeaderFinding& finding) { return finding.id == "decimal-comma"; };
+            m_commaCulture = m_commaCulture && file.header.Known() && !file.header.decimalPoint &&
+                             std::any_of(file.header.findings.begin(), file.header.findings.end(), comma);
+        }
+        // Grids of which none has a .prj are of one system that none states (a template without one): each is
+        // told, and none is unfit for it.
+        m_noneStated = std::all_of(m_judgement.verdicts.begin(), m_judgement.verdicts.end(),
+                                   [](const FileVerdict& verdict) { return verdict.prj == PrjVerdict::missing; });
+        bool everyLayerHasData = true;
+        for (std::size_t i = 0; i < m_judgement.files.size(); ++i) {
+            m_judgement.fit.push_back(JudgeFile(m_judgement.files[i], m_judgement.verdicts[i]));
+            const auto& cells = m_judgement.files[i].cells;
+            everyLayerHasData = everyLayerHasData && cells && cells->data > 0;
+        }
+        for (const std::string& leftover : leftovers) {
+            Tell("leftovers", leftover +
+                                 ": a hidden file that an interrupted export left, not a grid of the stack "
+                                 "(remove it)");
+        }
+        const std::size_t count = m_judgement.files.size();
+        const std::size_t unfit =
+            static_cast<std::size_t>(std::count(m_judgement.fit.begin(), m_judgement.fit.end(), false));
+        const bool noCommonCell = unfit == 0 && m_judgement.commonCells == std::uint64_t{0} && everyLayerHasData;
+        if (noCommonCell) {
+            Tell("no-common-data", folder +
+                                       ": no cell holds data in every layer: a modelling tool finds no point "
+                                       "with data in all layers to sample");
+        }
+        m_judgement.sound = unfit == 0 && !noCommonCell;
+        std::string text;
+        if (unfit > 0) {
+            text = count == 1 ? "the grid in " + folder + " is not fit for a stack (the warnings say why)"
+                              : std::to_string(unfit) + " of the " + Grids(count) + " in " + folder +
+                                    (unfit == 1 ? " is" : " are") + " not fit for one stack (the warnings say why)";
+        } else if (noCommonCell) {
+            text =
+                "the " + Grids(count) + " in " + folder + " describe one grid, but no cell holds data in every layer";
+        } else {
+            if (m_noneStated) {
+                text = count == 1 ? "the grid in " + folder + " has a header that modelling tools read, and no .prj"
+                                  : "the " + Grids(count) + " in " + folder +
+                                        " describe one grid, with headers that modelling tools read and no .prj";
+            } else {
+                text = count == 1 ? "the grid in " + folder + " has a header and a .prj that modelling tools read"
+                                  : "the " + Grids(count) + " in " + folder +
+                                        " describe one grid, with headers that modelling tools read and one "
+                                        "coordinate system";
+            }
+            if (m_judgement.commonCells && m_judgement.gridCells) {
+                text += "; " + std::to_string(*m_judgement.commonCells) + " of " + (count == 1 ? "its " : "their ") +
+                        Cells(*m_judgement.gridCells) + (count == 1 ? " hold data" : " hold data in every layer");
+            }
+            const std::size_t warnings = m_judgement.findings.size();
+            if (warnings > 0) {
+                text += " (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)");
+            }
+        }
+        m_judgement.text = std::move(text);
+    }
+
+private:
+    void Tell(const char* id, std::string text) { m_judgement.findings.push_back({id, std::move(text)}); }
+
+    // Tells what is found in one grid; true when none of it makes the grid unfit.
+    bool JudgeFile(const GridFile& file, const FileVerdict& verdict) {
+        const std::string& name = file.name;
+        if (!file.header.Known()) {
+            Tell("not-a-grid", name + ": " + Joined(file.header.faults));
+            return false;
+        }
+        bool fit = true;
+        for (const HeaderFinding& finding : file.header.findings) {
+            Tell("header-form", name + ": " + finding.text);
+            fit = fit && finding.id == "decimal-comma" && m_commaCulture;
+        }
+        for (std::size_t k = 0; k < verdict.differs.size(); ++k) {
+            const bool problem = IsProblem(verdict.differs[k]);
+            Tell(problem ? "grid-lines" : "nodata-differs",
+                 name + ": " + verdict.differences[k] +
+                     (problem ? "" : " (a warning: each file's own NODATA_value is what modelling tools read)"));
+            fit = fit && !problem;
+        }
+        if (verdict.prj != PrjVerdict::same) {
+            Tell(verdict.prj == PrjVerdict::missing ? "no-prj" : "other-prj", name + ": " + verdict.prjText);
+            fit = fit && m_noneStated;
+        }
+        return JudgeCells(file) && fit;
+    }
+
+    bool JudgeCells(const GridFile& file) {
+        const std::string& name = file.name;
+        if (!file.cellFault.empty()) {
+            Tell("cells", name + ": its cells cannot be read: " + file.cellFault);
+            return false;
+        }
+        if (!file.cells) {
+            return true;
+        }
+        const CellCounts& cells = *file.cells;
+        bool fit = true;
+        const std::uint64_t expected = CellsOf(file.header);
+        if (cells.cells != expected) {
+            Tell("cells", name + ": " + Cells(cells.cells) + " where its header gives " +
+                              std::to_string(*file.header.columns) + " x " + std::to_string(*file.header.rows) + " = " +
+                              std::to_string(expected) + " (a file cut short, or rows that readers take out of place)");
+            fit = false;
+        }
+        if (cells.unreadable > 0) {
+            Tell("cells", name + ": " + Cells(cells.unreadable) + " that are no number, the first cell " +
+                              std::to_string(cells.firstUnreadableCell) + " '" + cells.firstUnreadable + "'");
+            fit = false;
+        }
+        if (cells.nan > 0 || cells.infinite > 0) {
+            std::string what;
+            if (cells.nan > 0) {
+                what = Cells(cells.nan) + " nan";
+            }
+            if (cells.infinite > 0) {
+                what += (what.empty() ? "" : " and ") + Cells(cells.infinite) + " inf";
+            }
+            Tell("nan-cells", name + ": " + what +
+                                  ", which ArcGIS, QGIS and SAGA do not read as numbers (write the no-data value "
+                                  "instead)");
+            fit = false;
+        }
+        if (cells.data == 0 && cells.cells > 0) {
+            Tell("empty-layer", name + ": no cell holds data (" +
+                                    (file.header.noData ? "all are NODATA_value " + NumberText(*file.header.noData)
+                                                        : std::string("none is a number")) +
+                                    "): a modelling tool finds no point with data in all layers to sample");
+            fit = false;
+        }
+        return fit;
+    }
+
+    Judgement& m_judgement;
+    bool m_commaCulture = false;
+    bool m_noneStated = false;
+};
+
+}  // namespace
+
+Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std::string>& leftovers,
+                     const std::string& folder, const JudgeSettings& settings) {
+    Judgement judgement;
+    for (const GridPlace& place : grids) {
+        if (settings.cancel != nullptr && settings.cancel->Requested()) {
+            judgement.cancelled = true;
+            return judgement;
+        }
+        judgement.files.push_back(ReadHead(place));
+    }
+    judgement.verdicts = CompareGrids(judgement.files, SystemsByProj);
+    judgement.gridCells = OneGridSize(judgement.files);
+    std::optional<CellMask> mask;
+    if (judgement.gridCells && *judgement.gridCells <= mostMaskedCells) {
+        mask.emplace(*judgement.gridCells);
+    }
+    if (!CellReading(grids, judgement.files, mask ? &*mask : nullptr, settings).Run()) {
+        judgement.cancelled = true;
+        return judgement;
+    }
+    if (mask) {
+        judgement.commonCells = mask->Count();
+    }
+    Verdict(judgement).Judge(leftovers, folder);
+    return judgement;
+}
+
+void TellJudgement(const Judgement& judgement, const std::vector<GridPlace>& grids, Reporter& reporter,
+                   bool gridLines) {
+    if (gridLines) {
+        for (std::size_t i = 0; i < judgement.files.size(); ++i) {
+            reporter.GridFileChecked(
+                ReportOf(i + 1, judgement.files[i], judgement.verdicts[i], judgement.fit[i], grids[i].shownPath));
+        }
+    }
+    for (const Finding& finding : judgement.findings) {
+        reporter.Warning(finding.id, finding.text);
+    }
+}
+
+}  // namespace gridexport
