@@ -1,5 +1,6 @@
 // Ctrl-C while gridexport is at work: the program ends with status 130 and leaves no output file, neither the grid,
 // nor the projection file, nor a reprojected copy; what else is in the folder stays.
+#include "FolderWatch.h"
 #include "GridExportProgram.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -20,42 +21,6 @@ namespace e2e {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr auto patience = std::chrono::minutes(1);
-// Enough written that the export is under way.
-constexpr std::uintmax_t begun = 1 << 20;
-
-// The files of a folder and their sizes.
-std::map<std::string, std::uintmax_t> Files(const std::filesystem::path& folder) {
-    std::map<std::string, std::uintmax_t> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code vanished;
-        files[entry.path().filename().string()] = entry.file_size(vanished);
-    }
-    return files;
-}
-
-std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before,
-                          const std::map<std::string, std::uintmax_t>& now) {
-    std::uintmax_t added = 0;
-    for (const auto& [name, size] : now) {
-        if (before.count(name) == 0) {
-            added += size;
-        }
-    }
-    return added;
-}
-
-// Until the export has written `begun` bytes into new files of `folder`, while it still runs.
-void WaitUntilBegun(ChildProcess& child, const std::filesystem::path& folder,
-                    const std::map<std::string, std::uintmax_t>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (BytesAdded(before, Files(folder)) < begun) {
-        ASSERT_TRUE(child.Running()) << "the export ended before it could be interrupted: " << child.Errors();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 struct Interruption {
     const char* name;

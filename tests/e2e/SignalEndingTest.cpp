@@ -2,6 +2,7 @@
 // close behind the first is the same cancel; a later, distinct one ends the program at once and still removes
 // the hidden files it made; an export killed outright leaves hidden files that the next export of its name
 // removes; two exports of one destination at once both end whole.
+#include "FolderWatch.h"
 #include "GridExportProgram.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -29,10 +30,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr auto patience = std::chrono::minutes(1);
-// Enough written that the export is under way.
-constexpr std::uintmax_t begun = 1 << 20;
-
 enum class Road { reprojecting, onTemplate, stack };
 
 struct SignalCase {
@@ -42,36 +39,6 @@ struct SignalCase {
 };
 
 void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.name; }
-
-std::map<std::string, std::uintmax_t> Files(const std::filesystem::path& folder) {
-    std::map<std::string, std::uintmax_t> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code vanished;
-        files[entry.path().filename().string()] = entry.file_size(vanished);
-    }
-    return files;
-}
-
-std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before, const std::filesystem::path& folder) {
-    std::uintmax_t added = 0;
-    for (const auto& [name, size] : Files(folder)) {
-        if (before.count(name) == 0) {
-            added += size;
-        }
-    }
-    return added;
-}
-
-// Until the export has written `begun` bytes into new files of `folder`, while it still runs.
-void WaitUntilBegun(ChildProcess& child, const std::filesystem::path& folder,
-                    const std::map<std::string, std::uintmax_t>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (BytesAdded(before, folder) < begun) {
-        ASSERT_TRUE(child.Running()) << "the export ended before it could be interrupted: " << child.Errors();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no output began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 // Until the child is stopped (SIGSTOP), as the system tells.
 void WaitUntilStopped(const ChildProcess& child) {

@@ -4,55 +4,27 @@
 #include "FaultFixture.h"
 #include "HeldFiles.h"
 #include "Rasters.h"
+#include "Roads.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace faults {
 namespace {
 
-enum class Road { single, onTemplate, stack };
-
-struct RoadCase {
-    const char* name;
-    Road road;
-};
-
-class EveryRoadFiles : public ::testing::TestWithParam<RoadCase> {
+class EveryRoadFiles : public OnEveryRoad {
 protected:
     void SetUp() override { WriteGeoTiff(templatePath, {.width = 16, .height = 12}); }
 
     // The command line that exports `source` to out/<its stem>.asc on this road.
     std::vector<std::string> Arguments(const std::string& source, std::vector<std::string> options = {}) const {
-        switch (GetParam().road) {
-            case Road::single:
-                break;
-            case Road::onTemplate:
-                options.insert(options.end(), {"--like", templatePath});
-                break;
-            case Road::stack:
-                options.insert(options.end(), {"--like", templatePath, "-o", out.path().string(), source});
-                return options;
-        }
-        options.insert(options.end(), {source, out / (std::filesystem::path(source).stem().string() + ".asc")});
-        return options;
+        return OnEveryRoad::Arguments(source, std::filesystem::path(source).stem().string(), std::move(options));
     }
-
-    // The files an export keeps: `files`, and on the road of a stack the recipe that its folder keeps.
-    std::set<std::string> Kept(std::set<std::string> files) const {
-        if (GetParam().road == Road::stack) {
-            files.insert(".gridexport-recipe.toml");
-        }
-        return files;
-    }
-
-    fakes::TempDir sources;
-    fakes::TempDir out;
-    const std::string templatePath = sources / "template.tif";
 };
 
 // A grid of cells the module cannot write (complex), over an earlier export of its name: the module writes a
@@ -122,10 +94,7 @@ TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".other.aZ09bY18.asc", "notes.txt", ".dem.Running1.asc"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, EveryRoadFiles,
-                         ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
-                                           RoadCase{"Stack", Road::stack}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Roads, EveryRoadFiles, everyRoad, RoadName);
 
 }  // namespace
 }  // namespace faults

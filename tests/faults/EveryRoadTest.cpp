@@ -3,6 +3,7 @@
 // (a source cut short in a middle band, a name that is not UTF-8, a destination that is a folder).
 #include "FaultFixture.h"
 #include "Rasters.h"
+#include "Roads.h"
 
 #include <gtest/gtest.h>
 
@@ -16,41 +17,9 @@
 namespace faults {
 namespace {
 
-enum class Road { single, onTemplate, stack };
-
-struct RoadCase {
-    const char* name;
-    Road road;
-};
-
-class EveryRoad : public ::testing::TestWithParam<RoadCase> {
+class EveryRoad : public OnEveryRoad {
 protected:
     void SetUp() override { WriteGeoTiff(templatePath, {.width = 64, .height = 48}); }
-
-    // The command line that exports `source` to out/<name>.asc on this road.
-    std::vector<std::string> Arguments(const std::string& source, const std::string& name,
-                                       std::vector<std::string> options = {}) const {
-        switch (GetParam().road) {
-            case Road::single:
-                break;
-            case Road::onTemplate:
-                options.insert(options.end(), {"--like", templatePath});
-                break;
-            case Road::stack:
-                options.insert(options.end(), {"--like", templatePath, "-o", out.path().string(), source});
-                return options;
-        }
-        options.insert(options.end(), {source, out / (name + ".asc")});
-        return options;
-    }
-
-    // The files a written export keeps: `grids`, and on the road of a stack the recipe that its folder keeps.
-    std::set<std::string> Written(std::set<std::string> grids) const {
-        if (GetParam().road == Road::stack) {
-            grids.insert(".gridexport-recipe.toml");
-        }
-        return grids;
-    }
 
     // A source whose band from row 1024 on lies past the end of the file; the template takes its grid, so that
     // a warp reads the damaged rows too.
@@ -62,10 +31,6 @@ protected:
         CutShort(path, StripOffset(path, 1024) + 16);
         return path;
     }
-
-    fakes::TempDir sources;
-    fakes::TempDir out;
-    const std::string templatePath = sources / "template.tif";
 };
 
 TEST_P(EveryRoad, AReadOnlySourceExportsAndStaysAsItWas) {
@@ -77,7 +42,7 @@ TEST_P(EveryRoad, AReadOnlySourceExportsAndStaysAsItWas) {
     const ProgramRun run = RunGridExport(Arguments(source, "locked", {"-q"}));
 
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(Names(out.path()), Written({"locked.asc", "locked.prj"}));
+    EXPECT_EQ(Names(out.path()), Kept({"locked.asc", "locked.prj"}));
     EXPECT_EQ(fakes::ReadFile(source), before);
 }
 
@@ -135,7 +100,7 @@ TEST_P(EveryRoad, AStaleProjectionFileGoesWithTheNewGridWithoutASystem) {
 
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.errors.find("removed " + out / "plain.prj"), std::string::npos) << run.errors;
-    EXPECT_EQ(Names(out.path()), Written({"plain.asc"}));
+    EXPECT_EQ(Names(out.path()), Kept({"plain.asc"}));
 }
 
 // A source without a system, read with the one the user states: exported (and placed on the template's grid) in
@@ -154,7 +119,7 @@ TEST_P(EveryRoad, AStatedSourceSystemIsTheSourcesSystem) {
     const ProgramRun refused = RunGridExport(Arguments(source, "other", {"-q", "-s", "EPSG:999999"}));
     EXPECT_EQ(refused.status, 1) << refused.errors;
     EXPECT_NE(refused.errors.find("EPSG:999999"), std::string::npos) << refused.errors;
-    EXPECT_EQ(Names(out.path()), Written({"nosystem.asc", "nosystem.prj"}));
+    EXPECT_EQ(Names(out.path()), Kept({"nosystem.asc", "nosystem.prj"}));
 }
 
 // A source without a system is refused once on standard error, with the remedy: as a warning when the display is
@@ -281,7 +246,7 @@ TEST_P(EveryRoad, ASubdatasetOrATableTakesEveryViewOption) {
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(run.errors.find("cannot be read"), std::string::npos) << run.errors;
             const std::set<std::string> names = Names(out.path());
-            EXPECT_EQ(names.size(), Written({}).size() + 2) << ::testing::PrintToString(names);
+            EXPECT_EQ(names.size(), Kept({}).size() + 2) << ::testing::PrintToString(names);
         }
     }
 }
@@ -314,10 +279,7 @@ TEST_P(EveryRoad, TheFreeSpaceRefusalNamesTheNeedAndTheFreeSpace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
-                         ::testing::Values(RoadCase{"Single", Road::single}, RoadCase{"OnATemplate", Road::onTemplate},
-                                           RoadCase{"Stack", Road::stack}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad, everyRoad, RoadName);
 
 // A system stated over a whole stack warns once for each source whose file states another, naming each file's.
 TEST(StackStatedSystem, EachSourceWithASystemOfItsOwnWarnsOnce) {
