@@ -2,6 +2,16 @@
 
 namespace KESTO::Solvers {
 
+namespace {
+
+constexpr DriverManner arcGISManner{.refusesSourceWithoutSystem = false,
+                                    .compatibilityBits = 0xFFFFU,
+                                    .showsReprojection = false,
+                                    .copyDestroy = ReprojectedCopy::Destroy::deleteObject,
+                                    .raisesHostExceptions = false};
+
+}  // namespace
+
 // The base constructor sets every default; an ArcGIS object starts in exactly the state of an ArcView one.
 VLExportESRIAsciiArcGIS::VLExportESRIAsciiArcGIS() = default;
 
@@ -12,5 +22,9 @@ VLExportESRIAsciiArcGIS::~VLExportESRIAsciiArcGIS() {
 }
 
 void VLExportESRIAsciiArcGIS::Finalize() { VLExportESRIAsciiArcView::Finalize(); }
+
+bool VLExportESRIAsciiArcGIS::ExportData(std::intptr_t sourceName, const SystemString& destName) {
+    return ExportWith(sourceName, destName, arcGISDialect, arcGISManner);
+}
 
 }  // namespace KESTO::Solvers
