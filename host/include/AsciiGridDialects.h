@@ -4,10 +4,12 @@
 // the host program names, loads and reports a dialect by the same row, with no branch on which one it is.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 // The header's keywords in the order of its lines: the column and row counts, the lower left corner, the cell
 // size, the no-data value.
+enum HeaderLine : std::size_t { ncolsLine, nrowsLine, xllcornerLine, yllcornerLine, cellsizeLine, noDataLine };
 using HeaderKeywords = std::array<std::string_view, 6>;
 inline constexpr HeaderKeywords esriHeaderKeywords{"ncols",     "nrows",    "xllcorner",
                                                    "yllcorner", "cellsize", "NODATA_value"};
@@ -53,6 +55,3 @@ constexpr const AsciiGridDialect* DialectNamed(std::string_view name) {
     }
     return nullptr;
 }
-
-// Whether the header's numbers depend on the host's system culture.
-constexpr bool UsesCulture(const AsciiGridDialect& dialect) { return dialect.numbers == HeaderNumbers::cultureGeneral; }

@@ -94,12 +94,12 @@ void WriteHeader(TextFile& file, const AsciiGridDialect& dialect, std::uint32_t 
         return [appendReal, value](std::string& out) { appendReal(out, value); };
     };
     std::string line;
-    WriteLine(file, line, keys[0], [ncols](std::string& out) { AppendCount(out, ncols); });
-    WriteLine(file, line, keys[1], [nrows](std::string& out) { AppendCount(out, nrows); });
-    WriteLine(file, line, keys[2], real(xllcorner));
-    WriteLine(file, line, keys[3], real(yllcorner));
-    WriteLine(file, line, keys[4], real(cellsize));
-    WriteLine(file, line, keys[5], real(fnoValue));
+    WriteLine(file, line, keys[ncolsLine], [ncols](std::string& out) { AppendCount(out, ncols); });
+    WriteLine(file, line, keys[nrowsLine], [nrows](std::string& out) { AppendCount(out, nrows); });
+    WriteLine(file, line, keys[xllcornerLine], real(xllcorner));
+    WriteLine(file, line, keys[yllcornerLine], real(yllcorner));
+    WriteLine(file, line, keys[cellsizeLine], real(cellsize));
+    WriteLine(file, line, keys[noDataLine], real(fnoValue));
 }
 
 std::string NoDataCell(const AsciiGridDialect& dialect, float noValue) {
