@@ -4,7 +4,7 @@
 #include "NumberFormat.h"
 #include "SystemString.h"
 #include "asciigrid/CellFormat.h"
-#include "asciigrid/FixedNotation.h"
+#include "numbers/FixedNotation.h"
 
 #include <array>
 #include <charconv>

@@ -23,4 +23,9 @@ struct DriverManner {
     bool raisesHostExceptions;
 };
 
+// The manner of each driver class: refuses a source without a system, compatibility bits, shows the
+// reprojection, how the copy goes, raises host exceptions.
+inline constexpr DriverManner arcViewManner{true, 0xFFFFFFFFU, true, ReprojectedCopy::Destroy::releaseLayer, true};
+inline constexpr DriverManner arcGISManner{false, 0xFFFFU, false, ReprojectedCopy::Destroy::deleteObject, false};
+
 }  // namespace KESTO::Solvers

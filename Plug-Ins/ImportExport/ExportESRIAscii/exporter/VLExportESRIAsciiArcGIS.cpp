@@ -2,16 +2,6 @@
 
 namespace KESTO::Solvers {
 
-namespace {
-
-constexpr DriverManner arcGISManner{.refusesSourceWithoutSystem = false,
-                                    .compatibilityBits = 0xFFFFU,
-                                    .showsReprojection = false,
-                                    .copyDestroy = ReprojectedCopy::Destroy::deleteObject,
-                                    .raisesHostExceptions = false};
-
-}  // namespace
-
 // The base constructor sets every default; an ArcGIS object starts in exactly the state of an ArcView one.
 VLExportESRIAsciiArcGIS::VLExportESRIAsciiArcGIS() = default;
 

@@ -5,16 +5,6 @@
 
 namespace KESTO::Solvers {
 
-namespace {
-
-constexpr DriverManner arcViewManner{.refusesSourceWithoutSystem = true,
-                                     .compatibilityBits = 0xFFFFFFFFU,
-                                     .showsReprojection = true,
-                                     .copyDestroy = ReprojectedCopy::Destroy::releaseLayer,
-                                     .raisesHostExceptions = true};
-
-}  // namespace
-
 VLExportESRIAsciiArcView::VLExportESRIAsciiArcView() = default;
 
 VLExportESRIAsciiArcView::~VLExportESRIAsciiArcView() {
