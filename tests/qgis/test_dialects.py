@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The plug-in's list of header dialects against gridexport's own table: the names in its order, the default
-first, and the dialects whose header takes the culture."""
+first, and the dialects whose header takes the culture; the bash completion offers the same names."""
 
+import os
 import re
 import subprocess
 import sys
@@ -37,6 +38,13 @@ class DialectTest(unittest.TestCase):
         self.assertIsNotNone(culture, help_text)
         named = re.split(r', | or ', culture.group(1))
         self.assertEqual(named, [dialect.name for dialect in DIALECTS if dialect.takes_culture])
+
+    def test_the_completion_offers_every_name(self):
+        path = os.path.join(qgis_harness.required_path('SOURCE_DIR'), 'packaging', 'gridexport.bash-completion')
+        with open(path, encoding='utf-8') as completion:
+            offered = re.search(r"-f \| --format\)\s*COMPREPLY=\(\$\(compgen -W '([^']*)'", completion.read())
+        self.assertIsNotNone(offered)
+        self.assertEqual(offered.group(1).split(), [dialect.name for dialect in DIALECTS])
 
 
 if __name__ == '__main__':
