@@ -7,7 +7,10 @@
 #include "exporter/PathConversion.h"
 #include "exporter/VLExportESRIAsciiArcView.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace KESTO::Solvers {
 
