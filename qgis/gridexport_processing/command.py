@@ -1,15 +1,27 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The gridexport command lines of the algorithms, as argument lists."""
 
-DIALECTS = ('arcview', 'arcgis')
-ARCGIS = 1
+from collections import namedtuple
+
+# A header dialect: gridexport's name for it (-f), the label of its choice, and whether its header takes the
+# culture's number format. gridexport's own table, in its order (the default first); a test holds them together.
+Dialect = namedtuple('Dialect', 'name label takes_culture')
+DIALECTS = (Dialect('arcview', 'ArcView', False), Dialect('arcgis', 'ArcGIS', True))
+DIALECT_LABELS = [dialect.label for dialect in DIALECTS]
+
+
+def takes_culture(dialect):
+    """Whether the header of the dialect's choice (its index) takes the culture's number format."""
+    return DIALECTS[dialect].takes_culture
+
+
 RESAMPLINGS = (None, 'nearest', 'bilinear', 'cubic')
 
 
 def _common(program, dialect, culture):
-    """--porcelain, the dialect, and the culture, which only the ArcGIS header uses."""
-    command = [program, '--porcelain', '--format', DIALECTS[dialect]]
-    if culture and dialect == ARCGIS:
+    """--porcelain, the dialect, and the culture, which only a header in the culture's number format uses."""
+    command = [program, '--porcelain', '--format', DIALECTS[dialect].name]
+    if culture and takes_culture(dialect):
         command += ['--culture', culture]
     return command
 
@@ -90,8 +102,8 @@ def recipe_command(program, recipe, folder, dialect=0, resampling=0, culture=Non
     ArcGIS one a choice), and the output folder, where QGIS wants the grids.
     """
     command = [program, '--porcelain', '--recipe', recipe]
-    if dialect == ARCGIS:
-        command += ['--format', DIALECTS[dialect]]
+    if dialect != 0:
+        command += ['--format', DIALECTS[dialect].name]
     if culture:
         command += ['--culture', culture]
     command += _source_crs(source_crs)

@@ -12,7 +12,7 @@ from qgis.core import (
 )
 
 from .appearance import Appearance
-from .command import ARCGIS, export_command
+from .command import DIALECT_LABELS, export_command, takes_culture
 from .cultures import FROM_ENVIRONMENT, culture_argument, culture_options, listed_culture
 from .export_help import EXPORT_HELP
 from .feedback_run import run_gridexport
@@ -28,7 +28,7 @@ TAGS = ['raster', 'export', 'esri', 'ascii', 'grid', 'asc', 'prj', 'arcview', 'a
 def parameters_to_check(algorithm, parameters, context, culture_counts=False):
     """The parameters to check: the culture only counts, and is only checked, for the ArcGIS header (or where
     culture_counts says so), in the spelling of its list (de_DE.UTF-8 is de_DE.utf8)."""
-    if not culture_counts and algorithm.parameterAsEnum(parameters, algorithm.DIALECT, context) != ARCGIS:
+    if not culture_counts and not takes_culture(algorithm.parameterAsEnum(parameters, algorithm.DIALECT, context)):
         return {name: value for name, value in parameters.items() if name != algorithm.CULTURE}
     listed = listed_culture(parameters.get(algorithm.CULTURE))
     return dict(parameters, **{algorithm.CULTURE: listed}) if listed else parameters
@@ -74,7 +74,7 @@ class ExportAsciiGrid(Appearance, QgsProcessingAlgorithm):
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterRasterLayer(self.INPUT, 'Input raster layer'))
         self.addParameter(QgsProcessingParameterEnum(
-            self.DIALECT, 'Header dialect', options=['ArcView', 'ArcGIS'], defaultValue=0))
+            self.DIALECT, 'Header dialect', options=DIALECT_LABELS, defaultValue=0))
         self.addParameter(QgsProcessingParameterCrs(
             self.TARGET_CRS, 'Target CRS (reproject first)', optional=True))
         self.addParameter(culture_parameter(self.CULTURE))

@@ -17,7 +17,7 @@ from qgis.core import (
 )
 
 from .appearance import Appearance
-from .command import recipe_command, stack_command
+from .command import DIALECT_LABELS, recipe_command, stack_command
 from .export_algorithm import TAGS, culture_choice, culture_parameter, parameters_to_check
 from .feedback_run import run_gridexport
 from .output_layers import load_on_completion
@@ -87,7 +87,7 @@ class ExportAsciiStack(Appearance, QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterBoolean(
             self.MASK, 'Mask: the template\'s no-data cells are no-data in every output', defaultValue=False))
         self.addParameter(QgsProcessingParameterEnum(
-            self.DIALECT, 'Header dialect', options=['ArcView', 'ArcGIS'], defaultValue=0))
+            self.DIALECT, 'Header dialect', options=DIALECT_LABELS, defaultValue=0))
         self.addParameter(culture_parameter(self.CULTURE))
         self.addParameter(QgsProcessingParameterFolderDestination(
             self.OUTPUT_FOLDER, 'Output folder'))

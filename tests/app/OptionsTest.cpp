@@ -10,7 +10,7 @@ using gridexport::UsageError;
 
 TEST(Options, DefaultsAndPositionals) {
     const auto options = ParseOptions({"dem.tif", "out.asc"});
-    EXPECT_EQ(options.format, Format::arcView);
+    EXPECT_EQ(options.format, &arcViewDialect);
     EXPECT_FALSE(options.target);
     EXPECT_FALSE(options.checkOnly);
     EXPECT_EQ(options.source, "dem.tif");
@@ -20,7 +20,7 @@ TEST(Options, DefaultsAndPositionals) {
 TEST(Options, EveryOptionInBothForms) {
     const auto options = ParseOptions(
         {"-f", "arcgis", "--target=EPSG:4326", "--culture", "de_DE.UTF-8", "--check", "-q", "in.tif", "out"});
-    EXPECT_EQ(options.format, Format::arcGIS);
+    EXPECT_EQ(options.format, &arcGISDialect);
     EXPECT_EQ(options.target, "EPSG:4326");
     EXPECT_EQ(options.culture, "de_DE.UTF-8");
     EXPECT_TRUE(options.checkOnly);
@@ -73,9 +73,26 @@ TEST(Options, UsageErrors) {
     }
 }
 
+// Every dialect of the table is taken by its name, named in the help and in the refusal of an unknown one.
+TEST(Options, EveryDialectByItsName) {
+    const std::string help = gridexport::HelpText();
+    for (const AsciiGridDialect* dialect : asciiGridDialects) {
+        EXPECT_EQ(gridexport::ParseFormat(std::string(dialect->name)), dialect);
+        EXPECT_EQ(ParseOptions({"-f", std::string(dialect->name), "a", "b"}).format, dialect);
+        EXPECT_NE(help.find(std::string(dialect->name)), std::string::npos) << dialect->name;
+        EXPECT_STREQ(gridexport::ExporterClassName(dialect), dialect->className);
+    }
+    try {
+        gridexport::ParseFormat("csv");
+        FAIL() << "an unknown format was taken";
+    } catch (const UsageError& error) {
+        EXPECT_EQ(error.message, "unknown format 'csv' (use arcview or arcgis)");
+    }
+}
+
 TEST(Options, ClassNames) {
-    EXPECT_STREQ(gridexport::ExporterClassName(Format::arcView), "KESTO.Solvers.VLExportESRIAsciiArcView");
-    EXPECT_STREQ(gridexport::ExporterClassName(Format::arcGIS), "KESTO.Solvers.VLExportESRIAsciiArcGIS");
+    EXPECT_STREQ(gridexport::ExporterClassName(&arcViewDialect), "KESTO.Solvers.VLExportESRIAsciiArcView");
+    EXPECT_STREQ(gridexport::ExporterClassName(&arcGISDialect), "KESTO.Solvers.VLExportESRIAsciiArcGIS");
 }
 
 }  // namespace

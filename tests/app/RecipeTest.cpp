@@ -64,7 +64,7 @@ path = "dem.tif"
     const gridexport::Options options = ParseOptions({"--recipe", recipe});
     EXPECT_EQ(options.like, dir / "data/tpl.tif");
     EXPECT_EQ(options.outputDir, dir / "data/stack");
-    EXPECT_EQ(options.format, gridexport::Format::arcGIS);
+    EXPECT_EQ(options.format, &arcGISDialect);
     EXPECT_EQ(options.culture, "de_DE.UTF-8");
     EXPECT_EQ(options.noData, -9999.0);
     EXPECT_TRUE(options.mask);
@@ -142,7 +142,7 @@ band = 1
     const gridexport::Options options =
         ParseOptions({"--recipe", recipe, "-o", "elsewhere", "-f", "arcview", "--nodata", "0.5", "--mask", "-b", "3"});
     EXPECT_EQ(options.outputDir, "elsewhere");
-    EXPECT_EQ(options.format, gridexport::Format::arcView);
+    EXPECT_EQ(options.format, &arcViewDialect);
     EXPECT_EQ(options.noData, 0.5);
     EXPECT_TRUE(options.mask);
     EXPECT_EQ(options.jobs, 3U);

@@ -1,4 +1,4 @@
-#include "asciigrid/ExtractValue.h"
+#include "numbers/ExtractValue.h"
 
 #include <gtest/gtest.h>
 

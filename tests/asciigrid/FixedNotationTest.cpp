@@ -1,5 +1,5 @@
 #include "ClassicPrintf.h"
-#include "asciigrid/FixedNotation.h"
+#include "numbers/FixedNotation.h"
 
 #include <gtest/gtest.h>
 

@@ -43,9 +43,9 @@ protected:
     std::string Write(const Header& header) {
         auto file = TextFile::OpenForWriting(dir.u16("out.asc"));
         EXPECT_TRUE(file);
-        const auto writer =
-            header.dialect == Dialect::arcGIS ? KESTO::Solvers::WriteHeaderArcGIS : KESTO::Solvers::WriteHeaderArcView;
-        writer(*file, header.ncols, header.nrows, header.xllcorner, header.yllcorner, header.cellsize, header.noValue);
+        const AsciiGridDialect& dialect = header.dialect == Dialect::arcGIS ? arcGISDialect : arcViewDialect;
+        KESTO::Solvers::WriteHeader(*file, dialect, header.ncols, header.nrows, header.xllcorner, header.yllcorner,
+                                    header.cellsize, header.noValue);
         file->Close();
         return fakes::ReadFile(dir / "out.asc");
     }
@@ -175,8 +175,8 @@ protected:
 
 TEST_P(NoDataCellTexts, ReadAsTheNumberTheHeaderStates) {
     const NoDataCell& cell = GetParam();
-    EXPECT_EQ(KESTO::Solvers::NoDataCellArcView(cell.noValue), cell.arcView);
-    EXPECT_EQ(KESTO::Solvers::NoDataCellArcGIS(cell.noValue), cell.arcGIS);
+    EXPECT_EQ(KESTO::Solvers::NoDataCell(arcViewDialect, cell.noValue), cell.arcView);
+    EXPECT_EQ(KESTO::Solvers::NoDataCell(arcGISDialect, cell.noValue), cell.arcGIS);
     for (const char16_t* separator : {u".", u","}) {
         NumberFormatInfo format;
         format.NumberDecimalSeparator = separator;
@@ -184,11 +184,11 @@ TEST_P(NoDataCellTexts, ReadAsTheNumberTheHeaderStates) {
         for (const bool arcGIS : {false, true}) {
             auto file = TextFile::OpenForWriting(dir.u16("out.asc"));
             ASSERT_TRUE(file);
-            const auto& dialect = arcGIS ? KESTO::Solvers::arcGISDialect : KESTO::Solvers::arcViewDialect;
-            dialect.writeHeader(*file, 1, 1, 0.0, 0.0, 1.0, cell.noValue);
+            const AsciiGridDialect& dialect = arcGIS ? arcGISDialect : arcViewDialect;
+            KESTO::Solvers::WriteHeader(*file, dialect, 1, 1, 0.0, 0.0, 1.0, cell.noValue);
             file->Close();
             const double stated = HeaderNoData(fakes::ReadFile(dir / "out.asc"));
-            const double written = ReadDouble(dialect.noDataCell(cell.noValue));
+            const double written = ReadDouble(KESTO::Solvers::NoDataCell(dialect, cell.noValue));
             EXPECT_TRUE(written == stated || (std::isnan(written) && std::isnan(stated)))
                 << (arcGIS ? "ArcGIS" : "ArcView") << ": the cell reads " << written << ", the header " << stated;
         }

@@ -72,7 +72,7 @@ protected:
     }
 
     void Export(const std::string& name = "out.txt", bool arcGIS = false) {
-        exporter.exportRaster(dir.u16(name), &layer, arcGIS);
+        exporter.exportRaster(dir.u16(name), &layer, arcGIS ? arcGISDialect : arcViewDialect);
     }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }

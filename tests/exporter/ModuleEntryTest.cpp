@@ -1,5 +1,12 @@
+#include "AsciiGridDialects.h"
 #include "FakeEngine.h"
 #include "PluginModule.h"
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +32,33 @@ TEST(ModuleEntry, CreatesBothClassesByName) {
     }
     EXPECT_EQ(module.CreateExporter("KESTO.Solvers.VLExportESRIAscii"), nullptr);
     EXPECT_EQ(module.CreateExporter(""), nullptr);
+}
+
+// The host program finds a dialect's class and matches its stage texts by the dialect table alone.
+TEST(ModuleEntry, EveryDialectHasItsClassAndItsStageText) {
+    fakes::FakeEngineFixture fixture;
+    LocalizationManager localization;
+    const PluginLibrary module(EXPORT_MODULE_PATH, localization);
+    std::set<std::u16string> stageTexts{localization.GetResourceString(reprojectionStageText).Str()};
+    for (const AsciiGridDialect* dialect : asciiGridDialects) {
+        auto exporter = module.CreateExporter(dialect->className);
+        ASSERT_TRUE(exporter) << dialect->className;
+        exporter->Release();
+        const SystemString text = localization.GetResourceString(dialect->stageText);
+        ASSERT_FALSE(text.IsNullOrEmpty()) << dialect->name;
+        EXPECT_TRUE(stageTexts.insert(text.Str()).second) << dialect->name << ": its stage text is another's";
+    }
+    const auto table = KESTO::Solvers::StringTable();
+    const auto inTable = [&](const char16_t* key) {
+        return std::any_of(table.begin(), table.end(),
+                           [&](const LocString& entry) { return std::u16string_view(entry.key) == key; });
+    };
+    EXPECT_TRUE(inTable(reprojectionStageText));
+    for (const AsciiGridDialect* dialect : asciiGridDialects) {
+        EXPECT_TRUE(inTable(dialect->stageText)) << dialect->name;
+        EXPECT_EQ(DialectNamed(dialect->name), dialect);
+    }
+    EXPECT_EQ(DialectNamed("csv"), nullptr);
 }
 
 TEST(ModuleEntry, HostExceptionsKeepTheirTypeAcrossTheModule) {

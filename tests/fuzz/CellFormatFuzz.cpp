@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The ArcGIS no-data cell: the header's digits in a double's reading, unless the six decimals already are.
     const float noValue = values.front();
     const std::string stated = Utf16ToUtf8(fuzzref::General15(noValue, NumberFormatInfo{}));
-    const std::string noDataCell = KESTO::Solvers::NoDataCellArcGIS(noValue);
+    const std::string noDataCell = KESTO::Solvers::NoDataCell(arcGISDialect, noValue);
     const auto read = [](const std::string& text) {
         double value = 0.0;
         std::from_chars(text.data(), text.data() + text.size(), value);

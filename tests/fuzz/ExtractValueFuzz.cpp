@@ -2,7 +2,7 @@
 // trailing zeros, keeps the '.' and one digit after it, keeps the number's value, and changes nothing the second
 // time.
 #include "Reference.h"
-#include "asciigrid/ExtractValue.h"
+#include "numbers/ExtractValue.h"
 
 #include <bit>
 #include <cmath>

@@ -39,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TextFile& file = scratch.Fresh();
     const double noValue = in.noValue;
-    if (arcGIS) {
-        KESTO::Solvers::WriteHeaderArcGIS(file, in.ncols, in.nrows, in.xllcorner, in.yllcorner, in.cellsize, noValue);
-    } else {
-        KESTO::Solvers::WriteHeaderArcView(file, in.ncols, in.nrows, in.xllcorner, in.yllcorner, in.cellsize, noValue);
-    }
+    KESTO::Solvers::WriteHeader(file, arcGIS ? arcGISDialect : arcViewDialect, in.ncols, in.nrows, in.xllcorner,
+                                in.yllcorner, in.cellsize, noValue);
 
     const auto real = [&](double value) {
         return arcGIS ? Utf16ToUtf8(fuzzref::General15(value, format)) : fuzzref::ClassicPrintf("%f", value);

@@ -1,5 +1,6 @@
 #include "GridHeader.h"
 
+#include "AsciiGridDialects.h"
 #include "AsciiLower.h"
 #include "NameCheck.h"
 #include "NumberText.h"
@@ -13,10 +14,19 @@ namespace gridexport {
 
 namespace {
 
-// The keys that readers of ESRI ASCII grids know, in their usual spelling.
+// The keys that readers of ESRI ASCII grids know, in their usual spelling: the header's own keywords, and the
+// centre and cell-size keys that other writers use.
 enum Key { ncols, nrows, xllcorner, yllcorner, xllcenter, yllcenter, cellsize, dx, dy, nodataValue, keyCount };
-constexpr std::array<const char*, keyCount> keyNames{"ncols",     "nrows",    "xllcorner", "yllcorner", "xllcenter",
-                                                     "yllcenter", "cellsize", "dx",        "dy",        "NODATA_value"};
+constexpr std::array<const char*, keyCount> keyNames{esriHeaderKeywords[ncolsLine].data(),
+                                                     esriHeaderKeywords[nrowsLine].data(),
+                                                     esriHeaderKeywords[xllcornerLine].data(),
+                                                     esriHeaderKeywords[yllcornerLine].data(),
+                                                     "xllcenter",
+                                                     "yllcenter",
+                                                     esriHeaderKeywords[cellsizeLine].data(),
+                                                     "dx",
+                                                     "dy",
+                                                     esriHeaderKeywords[noDataLine].data()};
 
 std::optional<Key> KeyOf(const std::string& key) {
     const std::string lower = AsciiLower(key);

@@ -43,7 +43,7 @@ std::vector<ExportWarning> WarningsAbout(const std::string& source, const std::s
     if (const std::optional<std::string> noData = DeclaredNoDataWarning(observations)) {
         warnings.push_back({"nodata", *noData});
     }
-    if (format == Format::arcView) {
+    if (format->numbers == HeaderNumbers::fixedSix) {
         if (const std::optional<std::string> header = HeaderPrecisionWarning(observations, HeaderOf(grid))) {
             warnings.push_back({"header-precision", *header});
         }

@@ -12,6 +12,7 @@
 #include "SourceIdentity.h"
 #include "SourceLayer.h"
 #include "SpaceFigures.h"
+#include "StageTexts.h"
 #include "SystemString.h"
 #include "VLSystem.h"
 
@@ -73,13 +74,10 @@ std::vector<Stage> PlanOf(const SourceEntry& entry, const RunSettings& settings)
     }
     double rest = 100.0 - checkWeight;
     if (settings.grid == nullptr && settings.target != nullptr && WillReproject(*settings.target, entry.source.path)) {
-        stages.push_back({"reproject", settings.session->Text(u"taskDescription_reprojection"), reprojectWeight});
+        stages.push_back({"reproject", settings.session->Text(reprojectionStageText), reprojectWeight});
         rest -= reprojectWeight;
     }
-    stages.push_back({"export",
-                      settings.session->Text(settings.format == Format::arcView ? u"taskDescription_exportingAV"
-                                                                                : u"taskDescription_exportingAG"),
-                      rest});
+    stages.push_back({"export", settings.session->Text(settings.format->stageText), rest});
     return stages;
 }
 
@@ -368,9 +366,7 @@ SourceExport::SourceExport(SourceEntry entry, const RunSettings& settings)
       m_settings(settings),
       m_view(m_entry.source),
       m_outputs(m_entry.dest),
-      m_stages(PlanOf(m_entry, settings), {{settings.session->Text(u"taskDescription_reprojection"), "reproject"},
-                                           {settings.session->Text(u"taskDescription_exportingAV"), "export"},
-                                           {settings.session->Text(u"taskDescription_exportingAG"), "export"}}) {}
+      m_stages(PlanOf(m_entry, settings), StageOfText(*settings.session)) {}
 
 SourceExport::~SourceExport() = default;
 

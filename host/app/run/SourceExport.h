@@ -25,7 +25,7 @@ const char* StatusWord(SourceStatus status);
 
 // What every source of a run shares, apart from each source's own settings; it outlives the sources' workers.
 struct RunSettings {
-    Format format = Format::arcView;
+    Format format = &arcViewDialect;
     // The exporter's own reprojection (-t); null for none.
     const TargetSystem* target = nullptr;
     // The grid that the source is warped onto first (--like); null for none.

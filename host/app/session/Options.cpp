@@ -12,13 +12,15 @@
 namespace gridexport {
 
 Format ParseFormat(const std::string& text) {
-    if (text == "arcview") {
-        return Format::arcView;
+    if (const Format format = DialectNamed(text)) {
+        return format;
     }
-    if (text == "arcgis") {
-        return Format::arcGIS;
+    std::string names;
+    for (std::size_t i = 0; i < asciiGridDialects.size(); ++i) {
+        names += i == 0 ? "" : i + 1 < asciiGridDialects.size() ? ", " : " or ";
+        names += asciiGridDialects[i]->name;
     }
-    throw UsageError{"unknown format '" + text + "' (use arcview or arcgis)"};
+    throw UsageError{"unknown format '" + text + "' (use " + names + ")"};
 }
 
 std::string ParseResampling(const std::string& text) {
@@ -334,9 +336,6 @@ Warnings, each once, on standard error as "gridexport: warning: TEXT" (also with
 
 std::string VersionText() { return std::string("gridexport ") + GRIDEXPORT_VERSION; }
 
-const char* ExporterClassName(Format format) {
-    return format == Format::arcGIS ? "KESTO.Solvers.VLExportESRIAsciiArcGIS"
-                                    : "KESTO.Solvers.VLExportESRIAsciiArcView";
-}
+const char* ExporterClassName(Format format) { return format->className; }
 
 }  // namespace gridexport

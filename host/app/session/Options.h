@@ -1,12 +1,15 @@
 #pragma once
 
+#include "AsciiGridDialects.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace gridexport {
 
-enum class Format { arcView, arcGIS };
+// A header dialect: a row of the dialect table, never null.
+using Format = const AsciiGridDialect*;
 
 // A source as a recipe states it: its path (from the recipe's folder) and the keys it sets over the run's.
 struct SourceKeys {
@@ -24,7 +27,7 @@ struct SourceKeys {
 };
 
 struct Options {
-    Format format = Format::arcView;
+    Format format = &arcViewDialect;
     std::optional<std::string> target;
     // The coordinate system that the sources are read with, instead of their own (-s).
     std::optional<std::string> sourceSystem;

@@ -58,8 +58,6 @@ std::string Utc(const timespec& time) {
     return text;
 }
 
-const char* FormatName(Format format) { return format == Format::arcGIS ? "arcgis" : "arcview"; }
-
 // The culture the run wrote its numbers with: the one named, or the environment's when it is installed.
 std::optional<std::string> CultureOf(const ExportJob& job) {
     if (job.culture) {
@@ -101,7 +99,7 @@ toml::table SourceTable(const KeptSource& source) {
 std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& sources) {
     toml::table recipe;
     recipe.insert("version", std::string(GRIDEXPORT_VERSION));
-    recipe.insert("format", FormatName(job.format));
+    recipe.insert("format", std::string(job.format->name));
     if (const std::optional<std::string> culture = CultureOf(job)) {
         recipe.insert("culture", *culture);
     }

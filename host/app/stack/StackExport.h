@@ -15,7 +15,7 @@ namespace gridexport {
 // An export as the command line asks for it: one source to DEST, one source onto a template's grid to DEST, or a
 // stack of sources onto a template's grid into a folder.
 struct ExportJob {
-    Format format = Format::arcView;
+    Format format = &arcViewDialect;
     // The exporter's own reprojection (-t).
     std::optional<std::string> target;
     // The grid that every source is warped onto first (--like).

@@ -33,7 +33,7 @@ ZeroedBuffer Allocate(std::size_t count, std::size_t size) {
 }  // namespace
 
 BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-                     const FormattingPlan& plan, const HeaderDialect& dialect)
+                     const FormattingPlan& plan, const AsciiGridDialect& dialect)
     : m_map(map),
       m_width(geometry.width),
       m_ncols(geometry.ncols),
@@ -83,7 +83,7 @@ BandStage::BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geom
         if (m_resampling && m_width > 0) {
             m_columns = ResampledColumns(geometry);
         }
-        noValueText = dialect.noDataCell(m_noValue);
+        noValueText = NoDataCell(dialect, m_noValue);
     } catch (const std::bad_alloc&) {
         throw VLIncorrectFileFormatException();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsciiGridDialects.h"
 #include "DataEngine.h"
 #include "TextFile.h"
 #include "VLSystem.h"
@@ -27,7 +28,7 @@ public:
     // cell size that does not fit the kind, a grid with rows but no columns. `tileHeight` is at least 1; the data
     // lines are formatted as `plan` says, their no-data cells as the header of `dialect` states the value.
     BandStage(VLGridLayer& grid, RasterMap& map, const GridGeometry& geometry, std::uint32_t tileHeight,
-              const FormattingPlan& plan = {}, const HeaderDialect& dialect = arcViewDialect);
+              const FormattingPlan& plan = {}, const AsciiGridDialect& dialect = arcViewDialect);
 
     bool Supported() const noexcept { return m_supported; }
     float NoValue() const noexcept { return m_noValue; }

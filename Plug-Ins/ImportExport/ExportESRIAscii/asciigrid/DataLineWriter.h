@@ -18,7 +18,7 @@ struct NoValueText {
 };
 
 // Writes data lines straight into the grid file's buffer: each value's text followed by a blank, then the line
-// end. A no-data cell is written as the text the header's dialect gives it (NoDataCellArcView, NoDataCellArcGIS),
+// end. A no-data cell is written as the text the header's dialect gives it (NoDataCell),
 // which may differ from the value's own six decimals. That text, of the most frequent value of many grids and
 // sometimes one of the slow huge ones, is copied when it differs or is slow to format.
 class DataLineWriter {

@@ -1,14 +1,12 @@
-#include "DataEngine.h"
+#include "asciigrid/RasterExport.h"
+
 #include "HostExceptions.h"
 #include "Localization.h"
 #include "Platform.h"
-#include "SystemString.h"
-#include "TextFile.h"
 #include "VLSystem.h"
 #include "asciigrid/BandStage.h"
 #include "asciigrid/GridGeometry.h"
 #include "asciigrid/HeaderWriters.h"
-#include "exporter/VLExportESRIAsciiArcView.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,8 +34,9 @@ SystemString UnsupportedKindText(SpatialAPI& dataAPI) {
 
 }  // namespace
 
-void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer* grid, bool arcGIS) {
-    m_gridFileOpened = false;
+void ExportRaster(const std::u16string& outName, VLGridLayer* grid, const AsciiGridDialect& dialect,
+                  ProjectionWriter writeProjection, const RasterExportLink& link) {
+    link.gridFileOpened = false;
     try {
         if (grid == nullptr) {
             throw VLIncorrectFileFormatException();
@@ -56,7 +55,6 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
         if (tileHeight == 0) {
             throw VLIncorrectFileFormatException();
         }
-        const HeaderDialect& dialect = arcGIS ? arcGISDialect : arcViewDialect;
         BandStage stage(*grid, map, geometry, tileHeight, {}, dialect);
 
         const std::u16string gridName = Platform::ReplaceExtension(outName, u".asc");
@@ -65,13 +63,13 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
         if (!gridFile) {
             throw VLIncorrectFileFormatException();
         }
-        m_gridFileOpened = true;
+        link.gridFileOpened = true;
 
         GeoCoorSys geoCoorSys;
         PrjCoorSys prjCoorSys;
         bool prjWritten = false;
         if (std::unique_ptr<TextFile> prjFile = TextFile::OpenForWriting(prjName)) {
-            prjWritten = SetArcPrj(prjFile.get(), &geoCoorSys, &prjCoorSys, dataAPI);
+            prjWritten = writeProjection(prjFile.get(), &geoCoorSys, &prjCoorSys, dataAPI);
             prjFile->Close();
             if (!prjWritten) {
                 Platform::DeleteFile(prjName);
@@ -79,19 +77,19 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
         }
 
         if (!stage.Supported()) {
-            type = UnsupportedKindText(*dataAPI);
-            unknown_type = true;
+            link.type = UnsupportedKindText(*dataAPI);
+            link.unknownType = true;
             stage.Release();
             gridFile.reset();
             Platform::DeleteFile(gridName);
             return;
         }
 
-        dialect.writeHeader(*gridFile, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
-                            geometry.cellsize, stage.NoValue());
+        WriteHeader(*gridFile, dialect, geometry.ncols, geometry.nrows, geometry.xllcorner, geometry.yllcorner,
+                    geometry.cellsize, stage.NoValue());
 
         for (std::uint32_t row = 0; row < geometry.nrows;) {
-            if (terminate.load()) {
+            if (link.terminate.load()) {
                 // Both files go; a failure to flush what is deleted anyway does not matter.
                 stage.Release();
                 gridFile.reset();
@@ -106,7 +104,7 @@ void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer*
             row += rows;
             // Whole percents, in 64 bits: row * 100 does not fit 32 bits past 42,949,672 rows.
             const std::uint64_t percent = std::uint64_t{row} * 100 / geometry.nrows;
-            m_progress.store(static_cast<double>(percent));
+            link.progress.store(static_cast<double>(percent));
         }
 
         stage.Release();

@@ -1,8 +1,10 @@
+#include "AsciiGridDialects.h"
 #include "PluginModule.h"
 #include "exporter/VLExportESRIAsciiArcGIS.h"
 #include "exporter/VLExportESRIAsciiArcView.h"
 #include "resources/StringTable.h"
 
+#include <array>
 #include <cstring>
 
 namespace KESTO::Solvers {
@@ -45,15 +47,30 @@ private:
     Exporter m_exporter;
 };
 
+template <class Exporter>
+HostExporter* NewBound() {
+    return new BoundExporter<Exporter>();
+}
+
+// The exporter class of each dialect, under the class name of the dialect's row.
+struct Registration {
+    const AsciiGridDialect* dialect;
+    HostExporter* (*create)();
+};
+
+constexpr std::array registrations{
+    Registration{&arcViewDialect, NewBound<VLExportESRIAsciiArcView>},
+    Registration{&arcGISDialect, NewBound<VLExportESRIAsciiArcGIS>},
+};
+
 HostExporter* CreateExporter(const char* className) {
     if (className == nullptr) {
         return nullptr;
     }
-    if (std::strcmp(className, "KESTO.Solvers.VLExportESRIAsciiArcView") == 0) {
-        return new BoundExporter<VLExportESRIAsciiArcView>();
-    }
-    if (std::strcmp(className, "KESTO.Solvers.VLExportESRIAsciiArcGIS") == 0) {
-        return new BoundExporter<VLExportESRIAsciiArcGIS>();
+    for (const Registration& registration : registrations) {
+        if (std::strcmp(className, registration.dialect->className) == 0) {
+            return registration.create();
+        }
     }
     return nullptr;
 }

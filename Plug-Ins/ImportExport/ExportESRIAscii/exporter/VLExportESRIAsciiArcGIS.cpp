@@ -13,4 +13,8 @@ VLExportESRIAsciiArcGIS::~VLExportESRIAsciiArcGIS() {
 
 void VLExportESRIAsciiArcGIS::Finalize() { VLExportESRIAsciiArcView::Finalize(); }
 
+bool VLExportESRIAsciiArcGIS::ExportData(std::intptr_t sourceName, const SystemString& destName) {
+    return ExportWith(sourceName, destName, arcGISDialect, arcGISManner);
+}
+
 }  // namespace KESTO::Solvers

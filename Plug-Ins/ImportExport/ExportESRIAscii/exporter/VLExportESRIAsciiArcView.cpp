@@ -1,5 +1,8 @@
 #include "exporter/VLExportESRIAsciiArcView.h"
 
+#include "asciigrid/RasterExport.h"
+#include "prj/ArcPrjFile.h"
+
 namespace KESTO::Solvers {
 
 VLExportESRIAsciiArcView::VLExportESRIAsciiArcView() = default;
@@ -11,6 +14,20 @@ VLExportESRIAsciiArcView::~VLExportESRIAsciiArcView() {
 }
 
 void VLExportESRIAsciiArcView::Finalize() { Release(); }
+
+bool VLExportESRIAsciiArcView::ExportData(std::intptr_t sourceName, const SystemString& destName) {
+    return ExportWith(sourceName, destName, arcViewDialect, arcViewManner);
+}
+
+void VLExportESRIAsciiArcView::exportRaster(std::u16string outName, VLGridLayer* grid,
+                                            const AsciiGridDialect& dialect) {
+    ExportRaster(outName, grid, dialect, WriteArcPrj, {terminate, m_progress, m_gridFileOpened, type, unknown_type});
+}
+
+bool VLExportESRIAsciiArcView::SetArcPrj(TextFile* f, GeoCoorSys* geoCoorSys, PrjCoorSys* prjCoorSys,
+                                         SpatialAPI* dataAPI) {
+    return WriteArcPrj(f, geoCoorSys, prjCoorSys, dataAPI);
+}
 
 double VLExportESRIAsciiArcView::GetProgress() {
     if (const auto bridgeProgress = reprojectTool.Progress()) {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "AsciiGridDialects.h"
 #include "CoorSys.h"
 #include "DataEngine.h"
 #include "HostObject.h"
 #include "ReprojectionNet.h"
 #include "SystemString.h"
 #include "TextFile.h"
+#include "exporter/DriverManner.h"
+#include "exporter/ReprojectedCopy.h"
 #include "exporter/SharedState.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace KESTO::Solvers {
@@ -36,6 +40,7 @@ public:
     bool GetTerminate();
     void Release();
 
+    // The projection file of the data's own systems (WriteArcPrj).
     bool SetArcPrj(TextFile* f, GeoCoorSys* geoCoorSys, PrjCoorSys* prjCoorSys, SpatialAPI* dataAPI);
 
     // Set by the host before an export.
@@ -48,7 +53,12 @@ public:
 
 protected:
     void Finalize() override;
-    void exportRaster(std::u16string outName, VLGridLayer* grid, bool arcGIS);
+    // The grid and projection files in the dialect (ExportRaster), with this driver's cancel and progress.
+    void exportRaster(std::u16string outName, VLGridLayer* grid, const AsciiGridDialect& dialect);
+    // The one body of every driver's ExportData: the export of the list's first layer in the dialect, reprojected
+    // first when the host asks for it, in the driver's manner.
+    bool ExportWith(std::intptr_t sourceName, const SystemString& destName, const AsciiGridDialect& dialect,
+                    const DriverManner& manner);
     // The drivers' first steps: the first layer of the list, with the destination recorded for the poller's first
     // description; null when the export ends here with false. A zero handle raises VLIncorrectFileFormatException.
     VLLayer* BeginExport(std::intptr_t sourceName, const SystemString& destName);
@@ -64,6 +74,10 @@ protected:
     bool m_gridFileOpened = false;
 
 private:
+    // The reprojected copy of `first` onto the host's target, left empty when the grid is exported as it is.
+    // Raises VLReprojectionImpossibleException when it cannot be made.
+    void ReprojectFirst(VLLayer* first, const std::u16string& destPath, const DriverManner& manner,
+                        std::optional<ReprojectedCopy>& copy);
     void RasterFileSize(std::int64_t& length, VLGridLayer* layer);
 };
 

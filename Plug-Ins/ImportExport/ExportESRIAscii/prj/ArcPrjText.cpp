@@ -2,8 +2,8 @@
 
 #include "Localization.h"
 #include "SystemString.h"
-#include "asciigrid/ExtractValue.h"
-#include "asciigrid/FixedNotation.h"
+#include "numbers/ExtractValue.h"
+#include "numbers/FixedNotation.h"
 
 #include <stdexcept>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "resources/StringTable.h"
 
+#include "AsciiGridDialects.h"
+
 #include <array>
 
 namespace KESTO::Solvers {
@@ -18,9 +20,10 @@ constexpr std::array<LocString, 15> strings{{
     {u"not_enough_space", u"There is not enough space on the disk to allocate file of this size."},
     {u"taskDescription_exporting", u"Exporting ESRI ArcView ASCII Raster Data.."},
     {u"taskDescription_exporting_arcgis", u"Exporting ESRI ArcGis ASCII Raster Data.."},
-    {u"taskDescription_exportingAV", u"Exporting ESRI ArcView ASCII Raster Data..."},
-    {u"taskDescription_exportingAG", u"Exporting ESRI ArcGis ASCII Raster Data..."},
-    {u"taskDescription_reprojection", u"Reprojecting Data..."},
+    // The stage texts, under the keys of the dialect table, which the host program matches them by.
+    {arcViewDialect.stageText, u"Exporting ESRI ArcView ASCII Raster Data..."},
+    {arcGISDialect.stageText, u"Exporting ESRI ArcGis ASCII Raster Data..."},
+    {reprojectionStageText, u"Reprojecting Data..."},
     {u"unknown_type", u"Unsupported type of the layer"},
 }};
 

@@ -1,4 +1,4 @@
-#include "asciigrid/ExtractValue.h"
+#include "numbers/ExtractValue.h"
 
 #include <algorithm>
 #include <string_view>

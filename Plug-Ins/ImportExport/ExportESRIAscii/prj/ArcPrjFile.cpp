@@ -1,8 +1,9 @@
+#include "prj/ArcPrjFile.h"
+
 #include "CoorSys.h"
 #include "DataEngine.h"
 #include "HostExceptions.h"
 #include "TextFile.h"
-#include "exporter/VLExportESRIAsciiArcView.h"
 #include "prj/ArcPrjText.h"
 
 #include <exception>
@@ -11,8 +12,7 @@
 
 namespace KESTO::Solvers {
 
-bool VLExportESRIAsciiArcView::SetArcPrj(TextFile* f, GeoCoorSys* geoCoorSys, PrjCoorSys* prjCoorSys,
-                                         SpatialAPI* dataAPI) {
+bool WriteArcPrj(TextFile* f, GeoCoorSys* geoCoorSys, PrjCoorSys* prjCoorSys, SpatialAPI* dataAPI) {
     try {
         if (f == nullptr || geoCoorSys == nullptr || prjCoorSys == nullptr || dataAPI == nullptr) {
             throw std::invalid_argument("SetArcPrj needs a file, two systems and a data API");

@@ -1,4 +1,4 @@
-#include "asciigrid/FixedNotation.h"
+#include "numbers/FixedNotation.h"
 
 #include <array>
 #include <charconv>
