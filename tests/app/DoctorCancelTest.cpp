@@ -45,7 +45,9 @@ TEST(DoctorCancelTest, StopsTheReadingAndEndsCancelled) {
         cells += "1.5 ";
     }
     for (int grid = 0; grid < 8; ++grid) {
-        fakes::WriteFile(dir / ("g" + std::to_string(grid) + ".asc"),
+        std::string name = "g";
+        name += std::to_string(grid);
+        fakes::WriteFile(dir / (name + ".asc"),
                          "ncols 1000\nnrows 300\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n" + cells);
     }
     gridexport::CancelRequest cancel;

@@ -69,7 +69,8 @@ protected:
     gridexport::Judgement Judge() {
         std::vector<gridexport::GridPlace> places;
         for (std::size_t i = 0; i < GetParam().grids.size(); ++i) {
-            const std::string stem = "g" + std::to_string(i);
+            std::string stem = "g";
+            stem += std::to_string(i);
             fakes::WriteFile(dir / (stem + ".asc"), GetParam().grids[i].text);
             if (!GetParam().grids[i].prj.empty()) {
                 fakes::WriteFile(dir / (stem + ".prj"), GetParam().grids[i].prj);

@@ -197,7 +197,8 @@ TEST(PlainDecimalTest, EqualPartsAreEqualValues) {
         EXPECT_FALSE(gridexport::PlainDecimalOf(outside, outside + std::strlen(outside))) << outside;
     }
     // Past the doubles' range, or among the subnormal values, the word takes the full conversion.
-    for (const std::string& edge : {"1" + std::string(400, '0'), "0." + std::string(400, '0') + "1"}) {
+    const std::string zeros(400, '0');
+    for (const std::string& edge : {std::string("1").append(zeros), std::string("0.").append(zeros).append("1")}) {
         EXPECT_FALSE(gridexport::PlainDecimalOf(edge.data(), edge.data() + edge.size())) << edge.size();
     }
 }
