@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ExportJob.h"
 #include "HeldFiles.h"
-#include "StackExport.h"
 
 #include <optional>
 #include <string>
