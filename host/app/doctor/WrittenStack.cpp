@@ -9,12 +9,6 @@ namespace gridexport {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
-
-}  // namespace
-
 bool JudgeWrittenStack(const std::vector<const HiddenOutputs*>& written, unsigned threads, Reporter& reporter,
                        const CancelRequest& cancel) {
     if (written.empty()) {

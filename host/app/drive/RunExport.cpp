@@ -5,6 +5,7 @@
 #include "ExportPoller.h"
 #include "GdalEngine.h"
 #include "KeptRecipe.h"
+#include "MessageNumber.h"
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "PrecisionWarnings.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,12 +33,6 @@ using Sources = std::vector<std::unique_ptr<SourceExport>>;
 bool AnyAllBands(const ExportJob& job) {
     return std::any_of(job.sources.begin(), job.sources.end(),
                        [](const SourceSettings& source) { return source.allBands; });
-}
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
 }
 
 // What a run exports: sources, or the grids of every band of its sources.
@@ -261,7 +255,7 @@ Outcome Run::Go() {
     stages.Begin("check");
     if (m_job.templatePath) {
         m_reporter.Note("the template's grid: " + std::to_string(m_grid.columns) + " x " + std::to_string(m_grid.rows) +
-                        " cells of " + Number(m_grid.cellX) + ", " + m_grid.systemDescription);
+                        " cells of " + MessageNumber(m_grid.cellX) + ", " + m_grid.systemDescription);
     }
     if (m_job.folder) {
         m_folder.emplace(*m_job.folder);

@@ -1,9 +1,11 @@
 #include "HiddenNames.h"
 
+#include "Platform.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 
 namespace gridexport {
 
@@ -44,16 +46,7 @@ std::string HiddenPart(const std::string& stem) {
 
 }  // namespace
 
-std::string RandomHiddenTag() {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string tag(hiddenTagLength, ' ');
-    for (char& c : tag) {
-        c = letters[pick(generator)];
-    }
-    return tag;
-}
+std::string RandomHiddenTag() { return Platform::RandomTag(hiddenTagLength); }
 
 bool IsHiddenTag(std::string_view tag) {
     return tag.size() == hiddenTagLength && std::all_of(tag.begin(), tag.end(), IsTagCharacter);

@@ -111,4 +111,11 @@ int BytesPerCell(CellLayout layout) {
     return 4;
 }
 
+bool TypeHolds(GDALDataType type, double value) {
+    int clamped = FALSE;
+    int rounded = FALSE;
+    GDALAdjustValueToDataType(type, value, &clamped, &rounded);
+    return clamped == FALSE && rounded == FALSE;
+}
+
 }  // namespace kesto::engine
