@@ -3,6 +3,7 @@
 // the hidden files it made; an export killed outright leaves hidden files that the next export of its name
 // removes; two exports of one destination at once both end whole.
 #include "GridExportProgram.h"
+#include "KeptRecipe.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -208,7 +209,7 @@ TEST_P(SignalTest, WhatAKilledExportLeftGoesWithTheNextExportOfItsName) {
     EXPECT_THAT(next.errors, HasSubstr("that an interrupted export left in " + out.path().string()));
     for (const auto& [name, size] : Files(out.path())) {
         // What a stack's folder keeps beside its grids.
-        EXPECT_TRUE(before.count(name) == 1 || name == ".gridexport-recipe.toml") << name << " is left";
+        EXPECT_TRUE(before.count(name) == 1 || name == gridexport::keptRecipeName) << name << " is left";
     }
 }
 

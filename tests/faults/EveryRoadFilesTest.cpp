@@ -3,7 +3,10 @@
 // killed outright left goes with the next export of that name, but never what a running export holds.
 #include "FaultFixture.h"
 #include "HeldFiles.h"
+#include "HiddenNames.h"
+#include "KeptRecipe.h"
 #include "Rasters.h"
+#include "ReprojectedCopyName.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,7 @@ protected:
     // The files an export keeps: `files`, and on the road of a stack the recipe that its folder keeps.
     std::set<std::string> Kept(std::set<std::string> files) const {
         if (GetParam().road == Road::stack) {
-            files.insert(".gridexport-recipe.toml");
+            files.insert(gridexport::keptRecipeName);
         }
         return files;
     }
@@ -101,14 +104,15 @@ TEST_P(EveryRoadFiles, ANameThatFitsExportsWhateverItsLength) {
 TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     const std::string source = sources / "dem.tif";
     WriteGeoTiff(source, {});
-    const std::vector<std::string> leftovers = {".dem.aZ09bY18.asc", ".dem.aZ09bY18.prj",
-                                                ".gridexport-reproject-aB3dE6.tif"};
+    const std::vector<std::string> leftovers = {gridexport::HiddenStem("dem", "aZ09bY18") + ".asc",
+                                                gridexport::HiddenStem("dem", "aZ09bY18") + ".prj",
+                                                kesto::engine::ReprojectedCopyName("aB3dE6")};
     for (const std::string& name : leftovers) {
         fakes::WriteFile(out / name, std::string(4096, 'x'));
     }
-    fakes::WriteFile(out / ".other.aZ09bY18.asc", "another destination's");
+    fakes::WriteFile(out / (gridexport::HiddenStem("other", "aZ09bY18") + ".asc"), "another destination's");
     fakes::WriteFile(out / "notes.txt", "the user's");
-    const kesto::engine::HeldFile running(out / ".dem.Running1.asc");
+    const kesto::engine::HeldFile running(out / (gridexport::HiddenStem("dem", "Running1") + ".asc"));
 
     const ProgramRun run = RunGridExport(Arguments(source));
 
@@ -119,7 +123,8 @@ TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     for (const std::string& name : leftovers) {
         EXPECT_NE(run.errors.find(name), std::string::npos) << run.errors;
     }
-    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".other.aZ09bY18.asc", "notes.txt", ".dem.Running1.asc"}));
+    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", gridexport::HiddenStem("other", "aZ09bY18") + ".asc",
+                                       "notes.txt", gridexport::HiddenStem("dem", "Running1") + ".asc"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoadFiles,

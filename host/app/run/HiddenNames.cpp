@@ -44,6 +44,9 @@ std::string HiddenPart(const std::string& stem) {
     return stem.substr(0, kept) + "~" + hash;
 }
 
+constexpr std::string_view hiddenRecipePrefix = ".gridexport-recipe.";
+constexpr std::string_view hiddenRecipeExtension = ".toml";
+
 }  // namespace
 
 std::string RandomHiddenTag() { return Platform::RandomTag(hiddenTagLength); }
@@ -65,6 +68,18 @@ bool IsHiddenOutputName(std::string_view fileName) {
     const std::string_view rest = fileName.substr(0, fileName.size() - extensionLength);
     const std::string_view tag = rest.substr(rest.size() - hiddenTagLength);
     return rest[rest.size() - hiddenTagLength - 1] == '.' && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
+}
+
+std::string HiddenRecipeName(const std::string& tag) {
+    return std::string(hiddenRecipePrefix) + tag + std::string(hiddenRecipeExtension);
+}
+
+bool IsHiddenRecipeName(std::string_view fileName) {
+    if (fileName.size() != hiddenRecipePrefix.size() + hiddenTagLength + hiddenRecipeExtension.size() ||
+        !fileName.starts_with(hiddenRecipePrefix) || !fileName.ends_with(hiddenRecipeExtension)) {
+        return false;
+    }
+    return IsHiddenTag(fileName.substr(hiddenRecipePrefix.size(), hiddenTagLength));
 }
 
 bool IsHiddenNameOf(std::string_view fileName, const std::string& stem) {
