@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <compare>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <thread>
 

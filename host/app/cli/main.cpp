@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>

@@ -4,6 +4,7 @@
 #include "NameCheck.h"
 
 #include <filesystem>
+#include <string>
 
 namespace gridexport {
 

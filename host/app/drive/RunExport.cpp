@@ -3,26 +3,38 @@
 #include "BandEntries.h"
 #include "ErrorReport.h"
 #include "ExportPoller.h"
+#include "ExportWarnings.h"
 #include "GdalEngine.h"
+#include "HiddenOutputs.h"
 #include "KeptRecipe.h"
 #include "MessageNumber.h"
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "PrecisionWarnings.h"
+#include "ReadObservations.h"
 #include "SourceExport.h"
 #include "SourceIdentity.h"
+#include "SourceSettings.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
 #include "WrittenStack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace gridexport {
 

@@ -12,10 +12,13 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace gridexport {
 

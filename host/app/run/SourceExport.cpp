@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace gridexport {
 

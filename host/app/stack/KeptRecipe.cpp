@@ -4,6 +4,7 @@
 #include "HeldFiles.h"
 #include "HiddenNames.h"
 #include "Localization.h"
+#include "Options.h"
 #include "SourceIdentity.h"
 #include "SystemCulture.h"
 
@@ -13,13 +14,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace gridexport {
 

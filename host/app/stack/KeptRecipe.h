@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "HeldFiles.h"
+#include "SourceSettings.h"
 
 #include <optional>
 #include <string>

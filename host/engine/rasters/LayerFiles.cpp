@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kesto::engine {
 

@@ -1,5 +1,6 @@
 #include "RasterLayout.h"
 
+#include <cpl_port.h>
 #include <cpl_string.h>
 
 #include <array>

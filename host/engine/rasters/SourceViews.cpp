@@ -5,16 +5,23 @@
 #include "GdalErrors.h"
 #include "RasterLayout.h"
 #include "SourceIdentity.h"
+#include "SourceSettings.h"
 #include "TargetDescriptions.h"
 #include "VirtualRasters.h"
 #include "WideCells.h"
 
+#include <cpl_error.h>
+#include <cpl_port.h>
 #include <cpl_string.h>
 #include <gdal_vrt.h>
+#include <ogr_api.h>
+#include <ogr_spatialref.h>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>

@@ -5,11 +5,16 @@
 #include "GdalHandles.h"
 #include "RasterLayout.h"
 #include "ThreadWarpCancel.h"
+#include "VLSystem.h"
 #include "WideCells.h"
 
 #include <unistd.h>
 
+#include <cpl_port.h>
+#include <gdal_utils.h>
 #include <array>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
