@@ -2,7 +2,9 @@
 
 #include "HostEngine.h"
 
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 GeoCoorSys::GeoCoorSys() = default;
 GeoCoorSys::GeoCoorSys(GeographicDefinition definition) : m_definition(std::move(definition)) {}

@@ -1,5 +1,7 @@
 #include "HostExceptions.h"
 
+#include <utility>
+
 BaseException::BaseException() : BaseException(SystemString::Null()) {}
 
 BaseException::BaseException(SystemString message) : m_message(std::move(message)), m_what(m_message.ToUtf8()) {}

@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <clocale>
 #include <cstdlib>
+#include <initializer_list>
 
 LocalizationManager::LocalizationManager() : m_culture(CultureInfo::Invariant()) {}
 

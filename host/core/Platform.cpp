@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <compare>
+#include <cstdlib>
 #include <cwchar>
+#include <filesystem>
+#include <initializer_list>
+#include <random>
 #include <thread>
 
 namespace Platform {
@@ -77,6 +82,22 @@ std::u16string FolderOf(const std::u16string& path) {
         return u"/";
     }
     return path.substr(0, slash);
+}
+
+std::string ParentFolder(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+std::string RandomTag(std::size_t length) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string tag(length, ' ');
+    for (char& c : tag) {
+        c = letters[pick(generator)];
+    }
+    return tag;
 }
 
 std::u16string ReplaceExtension(const std::u16string& path, std::u16string_view extension) {

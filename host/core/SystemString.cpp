@@ -1,6 +1,8 @@
 #include "SystemString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 SystemString::SystemString(const char16_t* text) {
     if (text != nullptr) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // The seam behind the host's static operations: every static of the data engine, the coordinate-system library
 // and the services forwards to the installed engine. The host program installs the GDAL engine; a test installs

@@ -2,6 +2,7 @@
 
 #include "HostApi.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ KESTO_HOST_API bool IsSameFile(const std::u16string& a, const std::u16string& b)
 
 // The folder part of a path: everything before its last '/', "/" for a file in the root, "." for a bare name.
 KESTO_HOST_API std::u16string FolderOf(const std::u16string& path);
+
+// The folder that holds the file at a native path, as the file system reads the path: "." for a bare name.
+KESTO_HOST_API std::string ParentFolder(const std::string& path);
+
+// `length` ASCII letters and digits drawn at random, for a file name that no other run takes.
+KESTO_HOST_API std::string RandomTag(std::size_t length);
 
 // Replaces the extension of the path's file name (from its last '.') by `extension` (with its '.'), or appends
 // `extension` when the file name has none.

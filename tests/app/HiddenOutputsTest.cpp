@@ -1,8 +1,10 @@
 // The hidden pair of an export's outputs: made beside the final names, never over a file, put in place by a
 // rename, removed when not put in place; the final names' problems refused before anything is made.
 #include "HeldFiles.h"
+#include "HiddenNameIn.h"
 #include "HiddenNames.h"
 #include "HiddenOutputs.h"
+#include "ReprojectedCopyName.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -20,6 +22,8 @@
 namespace {
 
 using gridexport::HiddenOutputs;
+using gridexport::HiddenStem;
+using kesto::engine::ReprojectedCopyName;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -145,20 +149,26 @@ TEST(HiddenOutputsTest, HiddenNamesFitWhereverTheFinalNamesFit) {
 // sidecars) goes; what a running export holds, the hidden files of other names and the user's files stay.
 TEST(HiddenOutputsTest, LeftoversGoAndWhatAnExportHoldsStays) {
     const fakes::TempDir dir;
-    const std::vector<std::string> leftovers = {".dem.aZ09bY18.asc", ".dem.aZ09bY18.prj", ".dem.Qq11Ww22.asc",
-                                                ".gridexport-reproject-aB3dE6.tif"};
-    const std::set<std::string> kept = {"dem.asc",          "dem.prj",   ".dem2.aZ09bY18.asc", ".other.aZ09bY18.prj",
-                                        ".dem.aZ09bY1.asc", "notes.txt", ".dem.aZ09bY18.tif"};
+    const std::vector<std::string> leftovers = {HiddenStem("dem", "aZ09bY18") + ".asc",
+                                                HiddenStem("dem", "aZ09bY18") + ".prj",
+                                                HiddenStem("dem", "Qq11Ww22") + ".asc", ReprojectedCopyName("aB3dE6")};
+    const std::set<std::string> kept = {"dem.asc",
+                                        "dem.prj",
+                                        HiddenStem("dem2", "aZ09bY18") + ".asc",
+                                        HiddenStem("other", "aZ09bY18") + ".prj",
+                                        HiddenStem("dem", "aZ09bY1") + ".asc",
+                                        "notes.txt",
+                                        HiddenStem("dem", "aZ09bY18") + ".tif"};
     for (const std::string& name : leftovers) {
         fakes::WriteFile(dir / name, "left");
     }
-    fakes::WriteFile(dir / ".gridexport-reproject-aB3dE6.tif.aux.xml", "left");
+    fakes::WriteFile(dir / (ReprojectedCopyName("aB3dE6") + ".aux.xml"), "left");
     for (const std::string& name : kept) {
         fakes::WriteFile(dir / name, "kept");
     }
     HiddenOutputs running(dir / "dem.asc");
     running.Reserve();
-    const kesto::engine::HeldFile copy(dir / ".gridexport-reproject-zzzzzz.tif");
+    const kesto::engine::HeldFile copy(dir / ReprojectedCopyName("zzzzzz"));
 
     const std::vector<std::string> removed = HiddenOutputs(dir / "dem.asc").RemoveLeftovers();
 
@@ -193,6 +203,28 @@ TEST(HiddenOutputsTest, FinalNamesThatCannotBeWrittenAreRefusedBeforeAnythingIsM
         }
     }
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"folder.asc", "pipe.prj"}));
+}
+
+// The tests' check that a message shows no hidden name finds each kind of them, wherever the message puts it.
+TEST(HiddenNameIn, FindsEveryKindOfHiddenNameInAMessage) {
+    const std::string grid = "/data/out/" + HiddenStem("dem", "aZ09bY18") + ".asc";
+    const std::string prj = HiddenStem("dem", "aZ09bY18") + ".prj";
+    const std::string dest =
+        "/data/out/" + HiddenStem("dem", "aZ09bY18") + std::string(gridexport::hiddenDestExtension);
+    const std::string copy = "/data/out/" + ReprojectedCopyName("aB3dE6");
+    const std::string recipe = "/data/stack/" + gridexport::HiddenRecipeName("aZ09bY18");
+    for (const std::string& name : {grid, prj, copy, recipe}) {
+        for (const std::string& message : {"cannot write " + name + ": No space left on device",
+                                           "gridexport: '" + name + "' is gone.", name + "."}) {
+            EXPECT_EQ(fakes::HiddenNameIn(message), name) << message;
+        }
+    }
+    EXPECT_NE(fakes::HiddenNameIn("cannot write " + dest), std::nullopt);
+    for (const std::string& message :
+         {std::string("gridexport: cannot write /data/out/dem.asc: No space left on device"),
+          std::string("gridexport: the template's grid .dem.prj of /data/.hidden/dem.asc"), std::string()}) {
+        EXPECT_EQ(fakes::HiddenNameIn(message), std::nullopt) << message;
+    }
 }
 
 }  // namespace

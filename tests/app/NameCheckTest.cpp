@@ -29,6 +29,7 @@ TEST(NameCheck, ShowsTheBytesThatAreNotUtf8) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NotUtf8(c.name), c.shown) << c.name;
+        EXPECT_EQ(gridexport::Shown(c.name), c.shown.value_or(c.name)) << c.name;
     }
 }
 

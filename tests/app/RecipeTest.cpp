@@ -1,8 +1,8 @@
 // A recipe: its keys as the run's settings and each source's, paths from its folder, the options beside it that
 // override it, and every fault named by the file, the line and the key.
 
+#include "ExportJob.h"
 #include "Options.h"
-#include "StackExport.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>

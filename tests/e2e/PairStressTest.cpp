@@ -5,6 +5,7 @@
 // export of that name has succeeded nothing hidden is left. GRIDEXPORT_SOAK_RUNS sets the number of runs (40 by
 // default) for a longer soak.
 #include "GridExportProgram.h"
+#include "KeptRecipe.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -56,7 +57,7 @@ Folder Read(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         // The recipe that a stack's folder keeps is neither a grid nor a hidden output.
-        if (name != ".gridexport-recipe.toml") {
+        if (name != gridexport::keptRecipeName) {
             (name.front() == '.' ? read.hidden : read.visible).insert(name);
         }
     }

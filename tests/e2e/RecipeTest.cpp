@@ -3,6 +3,8 @@
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
 #include "HeldFiles.h"
+#include "HiddenNames.h"
+#include "KeptRecipe.h"
 #include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -80,7 +82,7 @@ std::map<std::string, std::string> FilesOf(const std::string& folder) {
 // The grids and projection files of a folder, without the recipe that it keeps.
 std::map<std::string, std::string> GridsOf(const std::string& folder) {
     std::map<std::string, std::string> files = FilesOf(folder);
-    files.erase(".gridexport-recipe.toml");
+    files.erase(gridexport::keptRecipeName);
     return files;
 }
 
@@ -213,9 +215,9 @@ resampling = "cubic"
     for (const auto& [name, bytes] : files) {
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{".gridexport-recipe.toml", "classes.asc", "classes.prj", "nosys.asc",
+    EXPECT_EQ(names, (std::set<std::string>{gridexport::keptRecipeName, "classes.asc", "classes.prj", "nosys.asc",
                                             "nosys.prj", "red.asc", "red.prj"}));
-    const std::string kept = files.at(".gridexport-recipe.toml");
+    const std::string kept = files.at(gridexport::keptRecipeName);
     for (const std::string& fact :
          {std::string("version = "), "path = '" + dir / "bands.tif" + "'", std::string("band = 2"),
           std::string("size = "), std::string("modified = '"), std::string("format = 'arcgis'"),
@@ -224,7 +226,8 @@ resampling = "cubic"
         EXPECT_THAT(kept, HasSubstr(fact));
     }
 
-    const ProgramRun again = RunGridExport({"--recipe", dir / "stack/.gridexport-recipe.toml", "-o", dir / "again"});
+    const ProgramRun again =
+        RunGridExport({"--recipe", dir / (std::string("stack/") + gridexport::keptRecipeName), "-o", dir / "again"});
     ASSERT_EQ(again.ending, Exited(0)) << again.errors;
     EXPECT_EQ(GridsOf(dir / "again"), GridsOf(dir / "stack"));
 }
@@ -235,8 +238,9 @@ TEST_F(RecipeTest, AStackOfTheCommandLineKeepsItsRecipe) {
     const ProgramRun run = Stack("stack", {"-b", "2", "--nodata", "-1", "--unscale", "--categorical", dir / "more.tif"},
                                  {dir / "bands.tif", dir / "more.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
-    ASSERT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.toml"));
-    const ProgramRun again = RunGridExport({"--recipe", dir / "stack/.gridexport-recipe.toml", "-o", dir / "again"});
+    ASSERT_TRUE(std::filesystem::exists(dir / (std::string("stack/") + gridexport::keptRecipeName)));
+    const ProgramRun again =
+        RunGridExport({"--recipe", dir / (std::string("stack/") + gridexport::keptRecipeName), "-o", dir / "again"});
     ASSERT_EQ(again.ending, Exited(0)) << again.errors;
     EXPECT_EQ(GridsOf(dir / "again"), GridsOf(dir / "stack"));
     EXPECT_EQ(GridsOf(dir / "again").size(), 4U);
@@ -246,18 +250,18 @@ TEST_F(RecipeTest, AStackOfTheCommandLineKeepsItsRecipe) {
 // a file of that form that a running stack holds, and the user's own dot-files, stay.
 TEST_F(RecipeTest, TheRecipeAKilledStackLeftGoesWithTheNextStack) {
     std::filesystem::create_directory(dir / "stack");
-    const std::string left = dir / "stack/.gridexport-recipe.aZ09bY18.toml";
+    const std::string left = dir / ("stack/" + gridexport::HiddenRecipeName("aZ09bY18"));
     fakes::WriteFile(left, "a killed stack's");
-    fakes::WriteFile(dir / "stack/.gridexport-recipe.notes.toml", "the user's");
-    const kesto::engine::HeldFile running(dir / "stack/.gridexport-recipe.Running1.toml");
+    fakes::WriteFile(dir / ("stack/" + gridexport::HiddenRecipeName("notes")), "the user's");
+    const kesto::engine::HeldFile running(dir / ("stack/" + gridexport::HiddenRecipeName("Running1")));
 
     const ProgramRun run = Stack("stack", {}, {dir / "bands.tif"});
 
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(left));
-    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.notes.toml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ("stack/" + gridexport::HiddenRecipeName("notes"))));
     EXPECT_TRUE(std::filesystem::exists(running.Path()));
-    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.toml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / (std::string("stack/") + gridexport::keptRecipeName)));
 }
 
 // A byte grid of classes stays classes when the no-data value given widens its cells: nearest neighbour, whole

@@ -4,6 +4,7 @@
 // removes; two exports of one destination at once both end whole.
 #include "FolderWatch.h"
 #include "GridExportProgram.h"
+#include "KeptRecipe.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -175,7 +176,7 @@ TEST_P(SignalTest, WhatAKilledExportLeftGoesWithTheNextExportOfItsName) {
     EXPECT_THAT(next.errors, HasSubstr("that an interrupted export left in " + out.path().string()));
     for (const auto& [name, size] : Files(out.path())) {
         // What a stack's folder keeps beside its grids.
-        EXPECT_TRUE(before.count(name) == 1 || name == ".gridexport-recipe.toml") << name << " is left";
+        EXPECT_TRUE(before.count(name) == 1 || name == gridexport::keptRecipeName) << name << " is left";
     }
 }
 

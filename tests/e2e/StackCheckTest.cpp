@@ -2,6 +2,7 @@
 // status, the warnings that name each file and what differs, and the line per grid of the progress mode.
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
+#include "KeptRecipe.h"
 #include "ProgressLog.h"
 #include "StackSources.h"
 #include "TempDir.h"
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fakes::TempDir& dir) {
                        WriteText(dir, ".b.Ab12Cd34.asc", header + "NODATA_value -9999\n1 2 3");
                        WriteText(dir, ".b.Ab12Cd34.prj", "");
-                       WriteText(dir, ".gridexport-recipe.toml", "like = \"a.tif\"\n");
+                       WriteText(dir, gridexport::keptRecipeName, "like = \"a.tif\"\n");
                    },
                    0,
                    {"warning: .b.Ab12Cd34.asc: a hidden file that an interrupted export left, not a grid of the "

@@ -2,9 +2,10 @@
 // begun requests the cancellation there, so that it lands in that stage and no other. Whatever the stage, the
 // stack ends cancelled and keeps no file, and the output folder it made is gone.
 #include "CancelRequest.h"
+#include "ExportJob.h"
 #include "Reporter.h"
+#include "RunExport.h"
 #include "Session.h"
-#include "StackExport.h"
 #include "StackSources.h"
 #include "SystemCulture.h"
 #include "TempDir.h"

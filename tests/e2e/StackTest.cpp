@@ -3,6 +3,7 @@
 // fails is reported while the others are written, and the parallel run writes what one-by-one runs write.
 #include "Dialect.h"
 #include "GridExportProgram.h"
+#include "KeptRecipe.h"
 #include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
@@ -118,7 +119,7 @@ TEST_P(StackDialectTest, MixedSourcesComeOutOnOneGridWithGdalsCells) {
         EXPECT_LT(noData, ours.cells.size());
     }
     EXPECT_THAT(Names(dir / "stack"),
-                ElementsAre(".gridexport-recipe.toml", "elevation.asc", "elevation.prj", "landcover.asc",
+                ElementsAre(gridexport::keptRecipeName, "elevation.asc", "elevation.prj", "landcover.asc",
                             "landcover.prj", "rainfall.asc", "rainfall.prj", "soil_depth.asc", "soil_depth.prj"));
 }
 
@@ -172,7 +173,7 @@ TEST_F(StackTest, ConcurrentExportsWriteTheBytesOfOneByOneRuns) {
         ASSERT_EQ(single.ending, Exited(0)) << single.errors;
     }
     std::set<std::string> grids = Names(dir / "parallel");
-    EXPECT_EQ(grids.erase(".gridexport-recipe.toml"), 1U);
+    EXPECT_EQ(grids.erase(gridexport::keptRecipeName), 1U);
     EXPECT_EQ(grids, Names(dir / "single"));
     for (const std::string& name : Names(dir / "single")) {
         EXPECT_EQ(fakes::ReadFile(dir / ("parallel/" + name)), fakes::ReadFile(dir / ("single/" + name))) << name;
@@ -207,7 +208,7 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
     EXPECT_EQ(lines.back(), "end failed 1 4 of 6 sources written");
     // The grids of the four sources written and the recipe of the run.
     EXPECT_EQ(Names(dir / "stack").size(), 9U);
-    EXPECT_TRUE(std::filesystem::exists(dir / "stack/.gridexport-recipe.toml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / (std::string("stack/") + gridexport::keptRecipeName)));
 }
 
 TEST_F(StackTest, TheProgressLinesOfAStack) {

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "GdalHandles.h"
 #include "Platform.h"
+#include "ReprojectedCopyName.h"
 
 #include <gdal_alg.h>
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string>
 
 namespace enginetest {
 namespace {
@@ -111,7 +113,7 @@ TEST_F(ReprojectionTest, TheCopyIsHiddenBesideTheExportAndDeletedWithItsSidecar)
     ASSERT_NE(copy, nullptr);
     const std::filesystem::path copyPath(Platform::NativePath(copy->getFileName()));
     EXPECT_EQ(copyPath.parent_path(), dir.path());
-    EXPECT_THAT(copyPath.filename().string(), StartsWith(".gridexport-reproject-"));
+    EXPECT_THAT(copyPath.filename().string(), StartsWith(std::string(kesto::engine::reprojectedCopyPrefix)));
     EXPECT_EQ(copyPath.extension(), ".tif");
     fakes::WriteFile(copyPath.string() + ".aux.xml", "<PAMDataset/>");
     fakes::WriteFile(dir / "keep.txt", "not the copy's");

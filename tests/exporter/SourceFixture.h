@@ -2,6 +2,8 @@
 
 #include "DriverFixture.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 namespace drivertest {

@@ -3,7 +3,9 @@
 // killed outright left goes with the next export of that name, but never what a running export holds.
 #include "FaultFixture.h"
 #include "HeldFiles.h"
+#include "HiddenNames.h"
 #include "Rasters.h"
+#include "ReprojectedCopyName.h"
 #include "Roads.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +75,15 @@ TEST_P(EveryRoadFiles, ANameThatFitsExportsWhateverItsLength) {
 TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     const std::string source = sources / "dem.tif";
     WriteGeoTiff(source, {});
-    const std::vector<std::string> leftovers = {".dem.aZ09bY18.asc", ".dem.aZ09bY18.prj",
-                                                ".gridexport-reproject-aB3dE6.tif"};
+    const std::vector<std::string> leftovers = {gridexport::HiddenStem("dem", "aZ09bY18") + ".asc",
+                                                gridexport::HiddenStem("dem", "aZ09bY18") + ".prj",
+                                                kesto::engine::ReprojectedCopyName("aB3dE6")};
     for (const std::string& name : leftovers) {
         fakes::WriteFile(out / name, std::string(4096, 'x'));
     }
-    fakes::WriteFile(out / ".other.aZ09bY18.asc", "another destination's");
+    fakes::WriteFile(out / (gridexport::HiddenStem("other", "aZ09bY18") + ".asc"), "another destination's");
     fakes::WriteFile(out / "notes.txt", "the user's");
-    const kesto::engine::HeldFile running(out / ".dem.Running1.asc");
+    const kesto::engine::HeldFile running(out / (gridexport::HiddenStem("dem", "Running1") + ".asc"));
 
     const ProgramRun run = RunGridExport(Arguments(source));
 
@@ -91,7 +94,8 @@ TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     for (const std::string& name : leftovers) {
         EXPECT_NE(run.errors.find(name), std::string::npos) << run.errors;
     }
-    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".other.aZ09bY18.asc", "notes.txt", ".dem.Running1.asc"}));
+    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", gridexport::HiddenStem("other", "aZ09bY18") + ".asc",
+                                       "notes.txt", gridexport::HiddenStem("dem", "Running1") + ".asc"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoadFiles, everyRoad, RoadName);

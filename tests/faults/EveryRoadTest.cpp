@@ -2,6 +2,7 @@
 // (--like), or as a source of a stack (--like -o DIR). The sources are real GeoTIFFs; the failures are real
 // (a source cut short in a middle band, a name that is not UTF-8, a destination that is a folder).
 #include "FaultFixture.h"
+#include "HiddenNameIn.h"
 #include "Rasters.h"
 #include "Roads.h"
 
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -57,7 +59,7 @@ TEST_P(EveryRoad, AFailedExportLeavesEveryEarlierFileAsItWas) {
     const ProgramRun run = RunGridExport(Arguments(source, "grid", {"-q"}));
 
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors.find(".gridexport"), std::string::npos) << "a hidden name shown: " << run.errors;
+    EXPECT_EQ(fakes::HiddenNameIn(run.errors), std::nullopt) << "a hidden name shown: " << run.errors;
     EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj", "precious.txt"}));
     EXPECT_TRUE(std::filesystem::is_symlink(out / "grid.asc"));
     EXPECT_EQ(fakes::ReadFile(out / "precious.txt"), "a file behind a link");

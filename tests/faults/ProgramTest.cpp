@@ -2,6 +2,7 @@
 // bands of its own choosing: the program fails with status 1, names the failure and keeps neither the grid file
 // nor the projection file that the failed export wrote.
 #include "FaultFixture.h"
+#include "HiddenNameIn.h"
 #include "Rasters.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -131,7 +133,7 @@ TEST_F(Program, ASourceCutShortInAMiddleBand) {
     const ProgramRun arcView = RunGridExport({source, out / "grid.asc"});
     EXPECT_EQ(arcView.status, 1) << arcView.errors;
     EXPECT_NE(arcView.errors.find("Reading rows 1024 to 1279"), std::string::npos) << arcView.errors;
-    EXPECT_EQ(arcView.errors.find(".gridexport"), std::string::npos) << "a hidden name shown: " << arcView.errors;
+    EXPECT_EQ(fakes::HiddenNameIn(arcView.errors), std::nullopt) << "a hidden name shown: " << arcView.errors;
     EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj"}));
     EXPECT_EQ(fakes::ReadFile(out / "grid.asc"), "an earlier export's grid");
     EXPECT_EQ(fakes::ReadFile(out / "grid.prj"), "an earlier export's");

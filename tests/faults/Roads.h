@@ -3,6 +3,7 @@
 // The three roads a source takes through the program, as the fault tests drive them: exported alone to DEST, onto
 // a template to DEST (--like), or as a source of a stack (--like -o DIR).
 
+#include "KeptRecipe.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
     // The files a written export keeps: `files`, and on the road of a stack the recipe that its folder keeps.
     std::set<std::string> Kept(std::set<std::string> files) const {
         if (GetParam().road == Road::stack) {
-            files.insert(".gridexport-recipe.toml");
+            files.insert(gridexport::keptRecipeName);
         }
         return files;
     }

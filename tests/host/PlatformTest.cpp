@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -33,6 +36,35 @@ INSTANTIATE_TEST_SUITE_P(Table, PathParts,
                                            PathCase{u"name.asc", u"name.asc", u"."},
                                            PathCase{u"/dem.tar.gz", u"/dem.tar.asc", u"/"},
                                            PathCase{u"rel/dir/x.ASC", u"rel/dir/x.asc", u"rel/dir"}));
+
+struct ParentCase {
+    const char* path;
+    const char* folder;
+};
+
+class ParentFolders : public ::testing::TestWithParam<ParentCase> {};
+
+// The folder whose entries a file's writer syncs and scans: the file system's reading of the path.
+TEST_P(ParentFolders, AsTheFileSystemReadsThePath) {
+    EXPECT_EQ(Platform::ParentFolder(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParentFolders,
+                         ::testing::Values(ParentCase{"/data/out/dem.asc", "/data/out"}, ParentCase{"dem.asc", "."},
+                                           ParentCase{"rel/dem.asc", "rel"}, ParentCase{"/dem.asc", "/"},
+                                           ParentCase{"./dem.asc", "."}, ParentCase{"/data/out/", "/data/out"}));
+
+TEST(RandomTag, HasTheLengthAskedForInLettersAndDigits) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{6}, std::size_t{8}, std::size_t{64}}) {
+        const std::string tag = Platform::RandomTag(length);
+        EXPECT_EQ(tag.size(), length);
+        EXPECT_TRUE(std::all_of(tag.begin(), tag.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        })) << tag;
+    }
+    // Two long tags drawn one after the other differ: the generator is not reset between calls.
+    EXPECT_NE(Platform::RandomTag(32), Platform::RandomTag(32));
+}
 
 TEST(OpenTest, OpensOnlyExistingWritableFiles) {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "resources/StringTable.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace fakes {

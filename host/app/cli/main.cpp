@@ -1,17 +1,19 @@
 // gridexport: drives the ESRI ASCII export module the way the GIS host does.
 #include "CancelRequest.h"
 #include "ErrorReport.h"
+#include "ExportJob.h"
 #include "InputCancel.h"
 #include "Options.h"
 #include "ProgramReporter.h"
 #include "Reporter.h"
+#include "RunExport.h"
 #include "Session.h"
 #include "StackCheck.h"
-#include "StackExport.h"
 #include "SystemCulture.h"
 
 #include <unistd.h>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>

@@ -5,7 +5,9 @@
 #include "ProjectionText.h"
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace gridexport {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridHeader.h"
+#include "GridText.h"
 
 #include <functional>
 #include <optional>

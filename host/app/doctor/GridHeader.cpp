@@ -38,9 +38,6 @@ std::optional<Key> KeyOf(const std::string& key) {
     return std::nullopt;
 }
 
-// What a person may see of a text from the file: bytes that are not UTF-8 escaped.
-std::string Shown(const std::string& text) { return NotUtf8(text).value_or(text); }
-
 class HeaderReading {
 public:
     explicit HeaderReading(GridHeader& header) : m_header(header) {}

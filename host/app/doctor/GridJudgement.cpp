@@ -1,5 +1,6 @@
 #include "GridJudgement.h"
 
+#include "GridHeader.h"
 #include "GridReport.h"
 #include "GridText.h"
 #include "NumberText.h"
@@ -10,12 +11,16 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace gridexport {
 
@@ -241,8 +246,8 @@ public:
         }
         for (const std::string& leftover : leftovers) {
             Tell("leftovers", leftover +
-                                 ": a hidden file that an interrupted export left, not a grid of the stack "
-                                 "(remove it)");
+                                  ": a hidden file that an interrupted export left, not a grid of the stack "
+                                  "(remove it)");
         }
         const std::size_t count = m_judgement.files.size();
         const std::size_t unfit =

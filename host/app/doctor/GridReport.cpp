@@ -1,5 +1,7 @@
 #include "GridReport.h"
 
+#include "GridHeader.h"
+#include "GridText.h"
 #include "NumberText.h"
 
 #include <optional>

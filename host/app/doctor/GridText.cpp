@@ -8,7 +8,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace gridexport {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace gridexport {
@@ -104,7 +105,10 @@ std::optional<PlainDecimal> PlainDecimalOf(double value, std::string& text) {
         digits.resize(std::max(digits.size(), whole), '0');
         text = digits.substr(0, whole) + "." + digits.substr(whole);
     } else {
-        text = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        // "." and the zeros before the first digit.
+        text.assign(static_cast<std::size_t>(-exponent), '0');
+        text.front() = '.';
+        text.append(digits);
     }
     if (value < 0.0) {
         text.insert(0, 1, '-');

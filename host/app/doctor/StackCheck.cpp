@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
-
 bool HasGridExtension(const fs::path& path) { return AsciiLower(path.extension().string()) == ".asc"; }
 
 struct FolderGrids {
@@ -85,8 +83,8 @@ Outcome CheckStack(const std::string& folder, Reporter& reporter, CancelRequest&
     if (found.grids.empty()) {
         for (const std::string& leftover : found.leftovers) {
             reporter.Warning("leftovers", leftover +
-                                             ": a hidden file that an interrupted export left, not a grid "
-                                             "(remove it)");
+                                              ": a hidden file that an interrupted export left, not a grid "
+                                              "(remove it)");
         }
         return Failed("the folder " + folderName + " holds no .asc file" +
                       (found.leftovers.empty() ? "" : " but the leftovers of an interrupted export"));

@@ -4,16 +4,11 @@
 #include "NameCheck.h"
 
 #include <filesystem>
+#include <string>
 
 namespace gridexport {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Shown(const std::string& name) { return NotUtf8(name).value_or(name); }
-
-}  // namespace
 
 bool JudgeWrittenStack(const std::vector<const HiddenOutputs*>& written, unsigned threads, Reporter& reporter,
                        const CancelRequest& cancel) {

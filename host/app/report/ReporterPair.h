@@ -3,6 +3,7 @@
 #include "Reporter.h"
 
 #include <memory>
+#include <string>
 
 namespace gridexport {
 

@@ -1,6 +1,7 @@
 #include "Stages.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace gridexport {

@@ -3,6 +3,7 @@
 #include "WarningList.h"
 
 #include <cmath>
+#include <optional>
 
 namespace gridexport {
 

@@ -1,19 +1,10 @@
 #include "BandChoice.h"
 
-#include <array>
-#include <charconv>
+#include "MessageNumber.h"
 
 namespace gridexport {
 
 namespace {
-
-// With a '.', whatever the locale: the figures as GDAL and the file state them.
-std::string Number(double value) {
-    constexpr int digits = 15;
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, digits);
-    return {text.data(), end.ptr};
-}
 
 std::string Bands(int count) { return std::to_string(count) + (count == 1 ? " band" : " bands"); }
 
@@ -43,8 +34,8 @@ BandVerdict JudgeBandChoice(const SourceBands& bands, int band, bool unscale, bo
     }
     if (!unscale && (bands.scale != 1.0 || bands.offset != 0.0)) {
         verdict.warnings.push_back({"packed", "band " + std::to_string(band == 0 ? 1 : band) +
-                                                  " holds packed values (scale " + Number(bands.scale) + ", offset " +
-                                                  Number(bands.offset) +
+                                                  " holds packed values (scale " + MessageNumber(bands.scale) +
+                                                  ", offset " + MessageNumber(bands.offset) +
                                                   "): they were written as stored; --unscale writes them unpacked"});
     }
     return verdict;

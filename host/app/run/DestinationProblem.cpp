@@ -1,12 +1,13 @@
 #include "DestinationProblem.h"
 
+#include "Platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace gridexport {
 
@@ -15,11 +16,6 @@ namespace {
 // Less than this free while the export wrote: the volume was full when a write failed (the export removes its
 // partial grid, so the space is back by the time the program looks).
 constexpr std::uint64_t nearlyFullBytes = std::uint64_t{16} << 20;
-
-std::string FolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
 
 }  // namespace
 
@@ -41,14 +37,14 @@ std::string PlainReason(int error) {
 
 std::optional<std::uint64_t> FreeBytesFor(const std::string& path) {
     struct statvfs volume {};
-    if (::statvfs(FolderOf(path).c_str(), &volume) != 0) {
+    if (::statvfs(Platform::ParentFolder(path).c_str(), &volume) != 0) {
         return std::nullopt;
     }
     return std::uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
 std::optional<std::string> NameProblem(const std::string& path) {
-    const std::string folder = FolderOf(path);
+    const std::string folder = Platform::ParentFolder(path);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         return "cannot create " + path + ": " +

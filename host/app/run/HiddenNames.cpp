@@ -1,9 +1,11 @@
 #include "HiddenNames.h"
 
+#include "Platform.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 
 namespace gridexport {
 
@@ -42,24 +44,22 @@ std::string HiddenPart(const std::string& stem) {
     return stem.substr(0, kept) + "~" + hash;
 }
 
+constexpr std::string_view hiddenRecipePrefix = ".gridexport-recipe.";
+constexpr std::string_view hiddenRecipeExtension = ".toml";
+
 }  // namespace
 
-std::string RandomHiddenTag() {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string tag(hiddenTagLength, ' ');
-    for (char& c : tag) {
-        c = letters[pick(generator)];
-    }
-    return tag;
-}
+std::string RandomHiddenTag() { return Platform::RandomTag(hiddenTagLength); }
 
 bool IsHiddenTag(std::string_view tag) {
     return tag.size() == hiddenTagLength && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
 }
 
-std::string HiddenStem(const std::string& stem, const std::string& tag) { return "." + HiddenPart(stem) + "." + tag; }
+std::string HiddenStem(const std::string& stem, const std::string& tag) {
+    std::string hidden = ".";
+    hidden.append(HiddenPart(stem)).append(".").append(tag);
+    return hidden;
+}
 
 bool IsHiddenOutputName(std::string_view fileName) {
     if (fileName.size() < 1 + 1 + 1 + hiddenTagLength + extensionLength || fileName.front() != '.') {
@@ -74,8 +74,20 @@ bool IsHiddenOutputName(std::string_view fileName) {
     return rest[rest.size() - hiddenTagLength - 1] == '.' && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
 }
 
+std::string HiddenRecipeName(const std::string& tag) {
+    return std::string(hiddenRecipePrefix) + tag + std::string(hiddenRecipeExtension);
+}
+
+bool IsHiddenRecipeName(std::string_view fileName) {
+    if (fileName.size() != hiddenRecipePrefix.size() + hiddenTagLength + hiddenRecipeExtension.size() ||
+        !fileName.starts_with(hiddenRecipePrefix) || !fileName.ends_with(hiddenRecipeExtension)) {
+        return false;
+    }
+    return IsHiddenTag(fileName.substr(hiddenRecipePrefix.size(), hiddenTagLength));
+}
+
 bool IsHiddenNameOf(std::string_view fileName, const std::string& stem) {
-    const std::string head = "." + HiddenPart(stem) + ".";
+    const std::string head = HiddenStem(stem, "");
     return IsHiddenOutputName(fileName) && fileName.size() == head.size() + hiddenTagLength + extensionLength &&
            fileName.substr(0, head.size()) == head;
 }

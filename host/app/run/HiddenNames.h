@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,12 @@ bool IsHiddenOutputName(std::string_view fileName);
 
 // Whether `fileName` (no folder) is a hidden .asc or .prj of an export to a destination of stem `stem`.
 bool IsHiddenNameOf(std::string_view fileName, const std::string& stem);
+
+// The name under which a stack writes the recipe its folder keeps until it puts it in place:
+// ".gridexport-recipe." + `tag` + ".toml".
+std::string HiddenRecipeName(const std::string& tag);
+
+// Whether `fileName` (no folder) is the hidden recipe of a stack under way or killed.
+bool IsHiddenRecipeName(std::string_view fileName);
 
 }  // namespace gridexport

@@ -12,10 +12,13 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace gridexport {
 
@@ -36,11 +39,6 @@ std::optional<kesto::engine::HeldFile> CreateHeld(const std::string& path, int& 
         error = failure.code().value();
         return std::nullopt;
     }
-}
-
-std::string FolderOf(const std::string& file) {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    return folder.empty() ? "." : folder.string();
 }
 
 // A hidden second name of the earlier grid at `grid`, which keeps its data alive while the new grid replaces it;
@@ -107,7 +105,7 @@ void Flush(const std::string& path) {
 }
 
 void FlushFolder(const std::string& file) {
-    const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(Platform::ParentFolder(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -183,7 +181,7 @@ void HiddenOutputs::BeginWriteBack() const {
 
 std::vector<std::string> HiddenOutputs::RemoveLeftovers() const {
     const std::filesystem::path final(m_grid);
-    const std::string folder = FolderOf(m_grid);
+    const std::string folder = Platform::ParentFolder(m_grid);
     const std::string stem = final.stem().string();
     std::vector<std::string> removed;
     std::error_code unreadable;
@@ -210,7 +208,7 @@ HiddenOutputs::Placed HiddenOutputs::PutInPlace() {
     // Ends after the renames: the earlier grid's pages are freed once the new pair is in place.
     std::optional<kesto::engine::HeldFile> earlierGrid = KeepAlive(m_grid);
     {
-        const FolderTurn turn(FolderOf(m_grid));
+        const FolderTurn turn(Platform::ParentFolder(m_grid));
         if (::rename(m_hiddenGrid.c_str(), m_grid.c_str()) != 0) {
             throw std::runtime_error("cannot put " + m_grid + " in place: " + PlainReason(errno));
         }

@@ -65,4 +65,6 @@ std::optional<std::string> NotUtf8(const std::string& name) {
     return valid ? std::nullopt : std::optional<std::string>(shown);
 }
 
+std::string Shown(const std::string& text) { return NotUtf8(text).value_or(text); }
+
 }  // namespace gridexport

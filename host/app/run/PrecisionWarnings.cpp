@@ -1,5 +1,6 @@
 #include "PrecisionWarnings.h"
 
+#include "MessageNumber.h"
 #include "NoDataValue.h"
 #include "NumberFormat.h"
 
@@ -12,17 +13,11 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace gridexport {
 
 namespace {
-
-// A number for a message, independent of the process locale.
-std::string Number(double value, std::chars_format format, int precision) {
-    std::array<char, 64> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, format, precision);
-    return error == std::errc() ? std::string(text.data(), end) : std::string("?");
-}
 
 std::string Count(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -109,7 +104,7 @@ std::optional<std::string> NarrowingWarning(const ReadObservations& observations
         text += ", some beyond the float range to infinity";
     } else {
         text += (observations.changedCells == 1 ? ", by " : ", by at most ") +
-                Number(observations.largestChange, std::chars_format::general, 6);
+                MessageNumber(observations.largestChange, std::chars_format::general, 6);
     }
     if (observations.changedToNoData > 0) {
         text += "; " +
@@ -130,7 +125,7 @@ std::optional<std::string> FaintCellsWarning(const FaintCells& faint) {
            " written with fewer than two significant digits by the six decimals of the file (0.000000 to "
            "0.000009), the smallest, " +
            std::string(shortest.data(), end) + ", as " +
-           Number(static_cast<double>(faint.faintest), std::chars_format::fixed, 6);
+           MessageNumber(static_cast<double>(faint.faintest), std::chars_format::fixed, 6);
 }
 
 std::optional<std::string> DeclaredNoDataWarning(const ReadObservations& observations) {
@@ -182,8 +177,10 @@ std::optional<std::string> HeaderPrecisionWarning(const ReadObservations& observ
                               : key == "yllcorner" ? exact.yllcorner
                                                    : exact.cellsize;
     return "the header's six decimals move the grid by up to " +
-           (cells >= 1.0 ? Number(cells, std::chars_format::fixed, 1) : Number(cells, std::chars_format::general, 2)) +
-           " cells (" + key + " " + fields.at(key) + " for " + Number(exactValue, std::chars_format::general, 15) +
+           (cells >= 1.0 ? MessageNumber(cells, std::chars_format::fixed, 1)
+                         : MessageNumber(cells, std::chars_format::general, 2)) +
+           " cells (" + key + " " + fields.at(key) + " for " +
+           MessageNumber(exactValue, std::chars_format::general, 15) +
            "); the ArcGIS dialect (-f arcgis) writes 15 significant digits";
 }
 

@@ -20,7 +20,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace gridexport {
 

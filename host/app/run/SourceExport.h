@@ -5,8 +5,11 @@
 #include "GdalEngine.h"
 #include "HiddenOutputs.h"
 #include "Options.h"
+#include "PluginModule.h"
+#include "ReadObservations.h"
 #include "Reporter.h"
 #include "Session.h"
+#include "SourceSettings.h"
 #include "SourceStages.h"
 #include "Stages.h"
 

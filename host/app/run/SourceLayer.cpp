@@ -1,5 +1,7 @@
 #include "SourceLayer.h"
 
+#include "SystemString.h"
+
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>

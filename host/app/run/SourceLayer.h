@@ -2,6 +2,7 @@
 
 #include "DataEngine.h"
 #include "SystemString.h"
+#include "VLSystem.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 
 #include "HostExceptions.h"
+#include "SystemString.h"
 
 namespace gridexport {
 

@@ -2,8 +2,12 @@
 
 #include "GdalEngine.h"
 #include "HostExceptions.h"
+#include "SystemString.h"
 
 #include <filesystem>
+#include <initializer_list>
+#include <system_error>
+#include <utility>
 
 namespace gridexport {
 

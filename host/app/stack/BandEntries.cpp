@@ -1,10 +1,15 @@
 #include "BandEntries.h"
 
 #include "GdalEngine.h"
+#include "HiddenOutputs.h"
+#include "SourceSettings.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace gridexport {
 

@@ -4,6 +4,7 @@
 #include "HeldFiles.h"
 #include "HiddenNames.h"
 #include "Localization.h"
+#include "Options.h"
 #include "SourceIdentity.h"
 #include "SystemCulture.h"
 
@@ -13,14 +14,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace gridexport {
 
@@ -128,23 +131,13 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
 
 namespace {
 
-constexpr std::string_view hiddenRecipePrefix = ".gridexport-recipe.";
-constexpr std::string_view hiddenRecipeExtension = ".toml";
 constexpr int reserveAttempts = 100;
 
-// The recipe of a run that was killed outright before its folder kept it: hidden, and held by no process.
-bool IsLeftRecipe(std::string_view name) {
-    if (name.size() != hiddenRecipePrefix.size() + hiddenTagLength + hiddenRecipeExtension.size() ||
-        !name.starts_with(hiddenRecipePrefix) || !name.ends_with(hiddenRecipeExtension)) {
-        return false;
-    }
-    return IsHiddenTag(name.substr(hiddenRecipePrefix.size(), hiddenTagLength));
-}
-
+// The recipes of runs that were killed outright before their folder kept them: hidden, and held by no process.
 void RemoveLeftRecipes(const std::string& folder) {
     std::error_code unreadable;
     for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
-        if (IsLeftRecipe(entry.path().filename().string())) {
+        if (IsHiddenRecipeName(entry.path().filename().string())) {
             kesto::engine::RemoveIfUnheld(entry.path().string());
         }
     }
@@ -152,8 +145,7 @@ void RemoveLeftRecipes(const std::string& folder) {
 
 kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::string& final) {
     for (int attempt = 0;; ++attempt) {
-        const std::string name =
-            std::string(hiddenRecipePrefix) + RandomHiddenTag() + std::string(hiddenRecipeExtension);
+        const std::string name = HiddenRecipeName(RandomHiddenTag());
         try {
             return kesto::engine::HeldFile((std::filesystem::path(folder) / name).string());
         } catch (const std::system_error& error) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ExportJob.h"
 #include "HeldFiles.h"
-#include "StackExport.h"
+#include "SourceSettings.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "OutputFolder.h"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace gridexport {
 

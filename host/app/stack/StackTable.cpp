@@ -1,6 +1,9 @@
 #include "StackTable.h"
 
+#include "HiddenOutputs.h"
+
 #include <algorithm>
+#include <cstddef>
 
 namespace gridexport {
 

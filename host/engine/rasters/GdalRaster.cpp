@@ -3,9 +3,12 @@
 #include "GdalErrors.h"
 #include "Platform.h"
 #include "SourceViews.h"
+#include "VLSystem.h"
 
+#include <cpl_error.h>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace kesto::engine {
 

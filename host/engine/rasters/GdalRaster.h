@@ -3,6 +3,7 @@
 #include "GdalHandles.h"
 #include "RasterLayout.h"
 
+#include <gdal.h>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "GdalErrors.h"
 #include "NoDataCells.h"
+#include "RasterLayout.h"
 #include "ReadObservationLog.h"
 #include "ReadingDataset.h"
 #include "SourceViews.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>

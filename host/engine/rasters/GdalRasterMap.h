@@ -5,9 +5,13 @@
 #include "DataEngine.h"
 #include "GdalHandles.h"
 #include "GdalRaster.h"
+#include "VLSystem.h"
 #include "WideCells.h"
 #include "WindowNarrowings.h"
 
+#include <cpl_error.h>
+#include <gdal.h>
+#include <cstdint>
 #include <memory>
 
 namespace kesto::engine {

@@ -1,5 +1,7 @@
 #include "HeldFiles.h"
 
+#include "Platform.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -62,11 +63,6 @@ void Unlist(int slot) {
     throw std::system_error(error, std::generic_category(), what);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
 // Whether `descriptor` is the file at `path` (not a file that took its name since).
 bool StillNamed(int descriptor, const std::string& path) {
     struct stat opened {};
@@ -78,7 +74,7 @@ bool StillNamed(int descriptor, const std::string& path) {
 // A new file at `path`, locked before its name appears: made unnamed, locked, then linked to the name, which fails
 // rather than replace a file. Where the volume makes no unnamed files, it is created and then locked.
 int CreateLocked(const std::string& path) {
-    const int unnamed = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int unnamed = ::open(Platform::ParentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
         ::flock(unnamed, LOCK_EX);
         const std::string self = "/proc/self/fd/" + std::to_string(unnamed);

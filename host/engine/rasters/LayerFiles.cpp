@@ -1,12 +1,14 @@
 #include "LayerFiles.h"
 
 #include "GdalErrors.h"
+#include "Platform.h"
 
 #include <unistd.h>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
-#include <random>
 #include <system_error>
+#include <utility>
 
 namespace kesto::engine {
 
@@ -34,15 +36,9 @@ void DeleteLayerFiles(const std::string& path) {
 }
 
 ScratchFile::ScratchFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
     int error = EEXIST;
     for (int attempt = 0; attempt < scratchAttempts && error == EEXIST; ++attempt) {
-        std::string tag(scratchTagLength, ' ');
-        for (char& c : tag) {
-            c = letters[pick(generator)];
-        }
+        const std::string tag = Platform::RandomTag(scratchTagLength);
         std::string path = (std::filesystem::path(folder.empty() ? "." : folder) / (prefix + tag + suffix)).string();
         try {
             m_file.emplace(path);

@@ -1,14 +1,19 @@
 #include "NoDataCells.h"
 
 #include "GdalErrors.h"
+#include "RasterLayout.h"
+#include "ReadObservations.h"
 
+#include <cpl_error.h>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace kesto::engine {
 

@@ -7,6 +7,7 @@
 #include "GdalRaster.h"
 #include "WideCells.h"
 
+#include <gdal.h>
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "RasterLayout.h"
 
+#include <cpl_port.h>
 #include <cpl_string.h>
 
 #include <array>
@@ -109,6 +110,13 @@ int BytesPerCell(CellLayout layout) {
             return 4;
     }
     return 4;
+}
+
+bool TypeHolds(GDALDataType type, double value) {
+    int clamped = FALSE;
+    int rounded = FALSE;
+    GDALAdjustValueToDataType(type, value, &clamped, &rounded);
+    return clamped == FALSE && rounded == FALSE;
 }
 
 }  // namespace kesto::engine

@@ -28,6 +28,9 @@ bool IsColourImage(GDALDatasetH dataset);
 std::optional<CellLayout> ReadCellLayout(GDALDatasetH dataset);
 
 VLSystem::SpatialDataEnum DataTypeOf(CellLayout layout);
+
+// Whether a band of `type` stores `value` as it is: neither clamped to the type's range nor rounded.
+bool TypeHolds(GDALDataType type, double value);
 VLSystem::ObjectsEnum PixelKindOf(CellLayout layout);
 // Bytes of one cell as LoadRect delivers it.
 int BytesPerCell(CellLayout layout);

@@ -1,12 +1,16 @@
 #include "ReadObservationLog.h"
 
 #include "GdalEngine.h"
+#include "RasterLayout.h"
+#include "ReadObservations.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace kesto::engine {
 

@@ -5,6 +5,7 @@
 #include "GdalRaster.h"
 #include "WideCells.h"
 
+#include <gdal.h>
 #include <string>
 
 namespace kesto::engine {

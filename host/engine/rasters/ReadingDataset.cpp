@@ -4,6 +4,7 @@
 #include "SourceViews.h"
 
 #include <cpl_conv.h>
+#include <cpl_port.h>
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 
 #include "GdalHandles.h"
 
+#include <gdal.h>
 #include <string>
 
 namespace kesto::engine {

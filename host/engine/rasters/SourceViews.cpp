@@ -5,16 +5,23 @@
 #include "GdalErrors.h"
 #include "RasterLayout.h"
 #include "SourceIdentity.h"
+#include "SourceSettings.h"
 #include "TargetDescriptions.h"
 #include "VirtualRasters.h"
 #include "WideCells.h"
 
+#include <cpl_error.h>
+#include <cpl_port.h>
 #include <cpl_string.h>
 #include <gdal_vrt.h>
+#include <ogr_api.h>
+#include <ogr_spatialref.h>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -90,13 +97,6 @@ Views& TheViews() {
     return views;
 }
 
-bool Holds(GDALDataType type, double value) {
-    int clamped = FALSE;
-    int rounded = FALSE;
-    GDALAdjustValueToDataType(type, value, &clamped, &rounded);
-    return clamped == FALSE && rounded == FALSE;
-}
-
 // The real type that holds the values of a band of `type` once they are scaled or given another no-data value.
 GDALDataType RealType(GDALDataType type) { return IsWideCellType(type) ? GDT_Float64 : GDT_Float32; }
 
@@ -122,7 +122,7 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceSetti
     const std::optional<double> sourceNoData = DeclaredNoData(source);
     // Unpacked values keep the stored no-data value, as GDAL's -unscale does: its unpacked value could be data.
     const std::optional<double> noData = settings.noData ? settings.noData : sourceNoData;
-    if (unscale || (noData && !Holds(type, *noData))) {
+    if (unscale || (noData && !TypeHolds(type, *noData))) {
         type = RealType(type);
     }
     VRTAddBand(static_cast<VRTDatasetH>(view), type, nullptr);

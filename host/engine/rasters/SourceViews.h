@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include <gdal.h>
 #include <string>
 
 namespace kesto::engine {

@@ -5,6 +5,7 @@
 
 #include "ReadObservations.h"
 
+#include <cpl_error.h>
 #include <gdal.h>
 
 #include <cstdint>

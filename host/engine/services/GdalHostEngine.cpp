@@ -2,14 +2,19 @@
 
 #include "Compatibility.h"
 #include "DiskSpace.h"
+#include "EsriSystems.h"
 #include "GdalGridLayer.h"
+#include "GdalHandles.h"
 #include "GdalRaster.h"
 #include "KindNames.h"
 #include "LayerFiles.h"
 #include "Platform.h"
 #include "ProjectionCatalogue.h"
+#include "RasterLayout.h"
 #include "SystemCache.h"
 #include "WarpBridge.h"
+
+#include <optional>
 
 namespace kesto::engine {
 

@@ -1,7 +1,17 @@
 #pragma once
 
+#include "CoorSys.h"
+#include "DataEngine.h"
 #include "HostEngine.h"
 #include "Localization.h"
+#include "ReprojectionNet.h"
+#include "SystemString.h"
+#include "VLSystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace kesto::engine {
 

@@ -6,6 +6,9 @@
 #include "GdalHandles.h"
 #include "TargetDescriptions.h"
 
+#include <ogr_spatialref.h>
+#include <optional>
+
 namespace kesto::engine {
 
 std::uint32_t CompareSystems(const CoorSys* targetCoorSys, const Projection* targetProjection,

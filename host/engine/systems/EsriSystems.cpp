@@ -6,14 +6,19 @@
 #include "ProjectionCatalogue.h"
 
 #include <cpl_conv.h>
+#include <cpl_port.h>
 #include <cpl_string.h>
+#include <ogr_core.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kesto::engine {

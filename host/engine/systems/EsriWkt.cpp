@@ -3,9 +3,14 @@
 #include "ProjectionCatalogue.h"
 
 #include <cpl_string.h>
+#include <ogr_core.h>
+#include <ogr_srs_api.h>
 
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace kesto::engine {
 

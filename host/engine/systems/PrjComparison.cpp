@@ -3,6 +3,8 @@
 #include "EsriWkt.h"
 #include "GdalErrors.h"
 
+#include <ogr_spatialref.h>
+
 namespace kesto::engine {
 
 std::optional<bool> SamePrjSystem(const std::string& first, const std::string& second) {

@@ -1,8 +1,9 @@
 #include "ProjectionCatalogue.h"
 
+#include "AsciiLower.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace kesto::engine {
 
@@ -64,12 +65,6 @@ const std::array rows{
     tagPrjTypeTable{36, polarStereographicA, {fe, fn, cm, sf, lo}},
     tagPrjTypeTable{37, "Laborde_Oblique_Mercator", {fe, fn, sf, azimuth, lonc, latc}},
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool HasParameters(const tagPrjTypeTable& row, std::span<const std::string> names) {
     const std::vector<std::string_view> wanted = ParameterNames(row);

@@ -3,11 +3,20 @@
 #include "GdalErrors.h"
 #include "GdalHandles.h"
 #include "HostExceptions.h"
+#include "ReprojectionNet.h"
+#include "SystemString.h"
 #include "TargetDescriptions.h"
 
+#include <ogr_core.h>
+#include <ogr_spatialref.h>
+#include <ogr_srs_api.h>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <system_error>
 
 namespace kesto::engine {

@@ -1,14 +1,21 @@
 #include "EsriSystems.h"
 #include "GdalEngine.h"
 #include "GdalErrors.h"
+#include "GdalHandles.h"
 #include "GdalRaster.h"
 #include "HostExceptions.h"
+#include "SourceSettings.h"
 #include "SystemName.h"
+#include "SystemString.h"
 
+#include <cpl_error.h>
 #include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_spatialref.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace kesto::engine {
 

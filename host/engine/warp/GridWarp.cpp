@@ -1,20 +1,32 @@
 #include "GdalEngine.h"
 #include "GdalErrors.h"
+#include "GdalHandles.h"
 #include "GdalRaster.h"
 #include "RasterLayout.h"
 #include "ReadObservationLog.h"
 #include "ReadingDataset.h"
 #include "ScratchWarp.h"
+#include "SourceSettings.h"
 #include "SourceViews.h"
+#include "VLSystem.h"
 #include "VirtualRasters.h"
 #include "WarpedNoData.h"
 
+#include <cpl_error.h>
 #include <cpl_minixml.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <gdal_utils.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace kesto::engine {
 

@@ -5,30 +5,20 @@
 #include "GdalHandles.h"
 #include "RasterLayout.h"
 #include "ThreadWarpCancel.h"
+#include "VLSystem.h"
 #include "WideCells.h"
 
 #include <unistd.h>
 
+#include <cpl_port.h>
+#include <gdal_utils.h>
 #include <array>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace kesto::engine {
-
-namespace {
-
-// The copy is sparse: a cancelled warp's copy is closed without first writing every block it never reached (about
-// 1 s on 144 M cells), and blocks that the warp leaves unwritten read as the no-data value or 0, as the warp would
-// have filled them.
-
-bool Holds(GDALDataType type, double value) {
-    int clamped = FALSE;
-    int rounded = FALSE;
-    GDALAdjustValueToDataType(type, value, &clamped, &rounded);
-    return clamped == FALSE && rounded == FALSE;
-}
-
-}  // namespace
 
 CPLStringList MarginArguments(GDALDatasetH source) {
     CPLStringList arguments;
@@ -41,7 +31,7 @@ CPLStringList MarginArguments(GDALDatasetH source) {
         return arguments;
     }
     const GDALDataType type = GDALGetRasterDataType(band);
-    if (!Holds(type, missingFloatNoData)) {
+    if (!TypeHolds(type, missingFloatNoData)) {
         // Wide cells stay wide, so that the export sees what its conversion to float changes, as it does when it
         // reads the source itself.
         arguments.AddString("-ot");
@@ -52,6 +42,9 @@ CPLStringList MarginArguments(GDALDatasetH source) {
     return arguments;
 }
 
+// The copy is sparse: a cancelled warp's copy is closed without first writing every block it never reached (about
+// 1 s on 144 M cells), and blocks that the warp leaves unwritten read as the no-data value or 0, as the warp would
+// have filled them.
 CPLStringList ScratchCopyArguments(GDALDatasetH source) {
     CPLStringList arguments;
     for (const char* argument : {"-of", "GTiff", "-co", "TILED=YES", "-co", "BIGTIFF=IF_SAFER", "-co", "SPARSE_OK=TRUE",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cpl_progress.h>
 #include <cpl_string.h>
 #include <gdal.h>
 

@@ -1,5 +1,6 @@
 #include "WarpBridge.h"
 
+#include "DataEngine.h"
 #include "EsriSystems.h"
 #include "GdalEngine.h"
 #include "GdalGridLayer.h"
@@ -13,10 +14,15 @@
 #include "TargetDescriptions.h"
 #include "ThreadWarpCancel.h"
 
+#include <cpl_port.h>
 #include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_spatialref.h>
 
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace kesto::engine {
 

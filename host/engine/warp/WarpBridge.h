@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ReprojectionNet.h"
+#include "SystemString.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kesto::engine {

@@ -1,5 +1,10 @@
 #include "GdalGridLayer.h"
 
+#include "RasterLayout.h"
+
+#include <optional>
+#include <utility>
+
 namespace kesto::engine {
 
 GdalGridLayer::GdalGridLayer(std::unique_ptr<GdalRaster> raster) : m_type(DataTypeOf(raster->Layout())) {

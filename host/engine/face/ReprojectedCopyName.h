@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kesto::engine {
@@ -8,6 +9,10 @@ namespace kesto::engine {
 // export that asked for it ends: the prefix, six letters or digits, the suffix.
 inline constexpr std::string_view reprojectedCopyPrefix = ".gridexport-reproject-";
 inline constexpr std::string_view reprojectedCopySuffix = ".tif";
+
+inline std::string ReprojectedCopyName(std::string_view tag) {
+    return std::string(reprojectedCopyPrefix).append(tag).append(reprojectedCopySuffix);
+}
 
 inline bool IsReprojectedCopyName(std::string_view fileName) {
     return fileName.size() > reprojectedCopyPrefix.size() + reprojectedCopySuffix.size() &&

@@ -1,12 +1,15 @@
 #include "ReplacedSystem.h"
 
 #include "GdalEngine.h"
+#include "GdalHandles.h"
 #include "HostExceptions.h"
 #include "SourceViews.h"
 #include "SystemName.h"
 #include "TargetDescriptions.h"
 
 #include <gdal.h>
+#include <ogr_spatialref.h>
+#include <memory>
 
 std::string ReplacedSystemName(const std::string& path, const std::string& stated) {
     using namespace kesto::engine;

@@ -1,14 +1,19 @@
 #include "GdalEngine.h"
 
 #include "GdalHostEngine.h"
+#include "HostEngine.h"
+#include "Localization.h"
 
 #include <cpl_error.h>
+#include <cpl_port.h>
 #include <gdal.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 

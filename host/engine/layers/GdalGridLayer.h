@@ -3,7 +3,10 @@
 #include "DataEngine.h"
 #include "GdalRaster.h"
 #include "GdalSpatialAPI.h"
+#include "GeoTypes.h"
+#include "VLSystem.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

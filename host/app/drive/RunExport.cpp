@@ -1,28 +1,40 @@
-#include "StackExport.h"
+#include "RunExport.h"
 
 #include "BandEntries.h"
 #include "ErrorReport.h"
 #include "ExportPoller.h"
+#include "ExportWarnings.h"
 #include "GdalEngine.h"
+#include "HiddenOutputs.h"
 #include "KeptRecipe.h"
+#include "MessageNumber.h"
 #include "OutputFolder.h"
 #include "Platform.h"
 #include "PrecisionWarnings.h"
+#include "ReadObservations.h"
 #include "SourceExport.h"
 #include "SourceIdentity.h"
+#include "SourceSettings.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
 #include "WrittenStack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <cstddef>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace gridexport {
 
@@ -33,12 +45,6 @@ using Sources = std::vector<std::unique_ptr<SourceExport>>;
 bool AnyAllBands(const ExportJob& job) {
     return std::any_of(job.sources.begin(), job.sources.end(),
                        [](const SourceSettings& source) { return source.allBands; });
-}
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
 }
 
 // What a run exports: sources, or the grids of every band of its sources.
@@ -261,7 +267,7 @@ Outcome Run::Go() {
     stages.Begin("check");
     if (m_job.templatePath) {
         m_reporter.Note("the template's grid: " + std::to_string(m_grid.columns) + " x " + std::to_string(m_grid.rows) +
-                        " cells of " + Number(m_grid.cellX) + ", " + m_grid.systemDescription);
+                        " cells of " + MessageNumber(m_grid.cellX) + ", " + m_grid.systemDescription);
     }
     if (m_job.folder) {
         m_folder.emplace(*m_job.folder);
@@ -426,89 +432,6 @@ Outcome Run::Stack() {
 }
 
 }  // namespace
-
-namespace {
-
-std::optional<Resampling> ResamplingNamed(const std::optional<std::string>& name) {
-    if (!name) {
-        return std::nullopt;
-    }
-    if (*name == "bilinear") {
-        return Resampling::bilinear;
-    }
-    return *name == "cubic" ? Resampling::cubic : Resampling::nearest;
-}
-
-// A recipe's source: the run's settings, then the keys it states itself.
-SourceSettings Resolved(SourceSettings settings, const SourceKeys& keys) {
-    settings.path = keys.path;
-    if (keys.band) {
-        settings.band = *keys.band;
-        settings.allBands = false;
-    }
-    if (keys.allBands) {
-        settings.allBands = *keys.allBands;
-        settings.band = *keys.allBands ? 0 : settings.band;
-    }
-    settings.system = keys.sourceSystem.value_or(settings.system);
-    settings.categorical = keys.categorical.value_or(settings.categorical);
-    settings.resampling = keys.resampling ? ResamplingNamed(keys.resampling) : settings.resampling;
-    settings.unscale = keys.unscale.value_or(settings.unscale);
-    settings.name = keys.name.value_or(settings.name);
-    return settings;
-}
-
-// Two sources of a recipe that one output name would take: refused where the second one says so.
-void CheckRecipeNames(const std::vector<SourceSettings>& sources, const std::vector<SourceKeys>& keys) {
-    std::map<std::string, std::size_t> named;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const std::string stem = sources[i].name.empty() ? OutputStem(sources[i].path) : sources[i].name;
-        const auto [first, added] = named.emplace(stem, i);
-        if (!added) {
-            const bool byName = keys[i].name.has_value();
-            throw UsageError{(byName ? keys[i].nameAt : keys[i].pathAt) + ": " + (byName ? "name" : "path") +
-                             ": the output " + stem + ".asc is already that of the source at " +
-                             keys[first->second].pathAt + "; give one of them another name"};
-        }
-    }
-}
-
-}  // namespace
-
-ExportJob JobOf(const Options& options) {
-    ExportJob job;
-    job.format = options.format;
-    job.target = options.target;
-    job.templatePath = options.like;
-    job.mask = options.mask;
-    job.folder = options.outputDir;
-    job.dest = options.dest;
-    job.jobs = options.jobs;
-    job.culture = options.culture;
-    job.checkOnly = options.checkOnly;
-    job.verbose = options.verbose;
-    // What every source takes unless a recipe's source says otherwise.
-    SourceSettings each;
-    each.system = options.sourceSystem.value_or("");
-    each.band = options.band.value_or(0);
-    each.allBands = options.allBands;
-    each.unscale = options.unscale;
-    each.noData = options.noData;
-    each.resampling = ResamplingNamed(options.resampling);
-    const std::vector<std::string> paths = options.outputDir ? options.sources : std::vector{options.source};
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        SourceSettings source = options.recipe ? Resolved(each, options.recipeSources[i]) : each;
-        source.path = paths[i];
-        source.categorical =
-            source.categorical || std::any_of(options.categorical.begin(), options.categorical.end(),
-                                              [&](const std::string& named) { return SameSource(named, paths[i]); });
-        job.sources.push_back(std::move(source));
-    }
-    if (options.recipe) {
-        CheckRecipeNames(job.sources, options.recipeSources);
-    }
-    return job;
-}
 
 Outcome RunExport(const Session& session, const ExportJob& job, Reporter& reporter, CancelRequest& cancel) {
     try {

@@ -1,9 +1,13 @@
 #include "GdalSpatialAPI.h"
 
+#include "EsriSystems.h"
 #include "GdalErrors.h"
+#include "GdalHandles.h"
 #include "HostExceptions.h"
+#include "RasterLayout.h"
 #include "SourceViews.h"
 #include "SystemCache.h"
+#include "SystemString.h"
 #include "VirtualRasters.h"
 
 #include <cpl_string.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cpl_error.h>
+#include <cpl_port.h>
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,12 @@
 #include "EsriSystems.h"
 #include "GdalEngine.h"
+#include "GdalHandles.h"
 #include "GdalRaster.h"
 
 #include <gdal.h>
+#include <ogr_spatialref.h>
+#include <optional>
+#include <string>
 
 std::string UnstatableSystemName(const std::string& path) {
     // Called before any engine exists, the raster could not be opened at all.

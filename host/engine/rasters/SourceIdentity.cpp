@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 
 std::string SubdatasetName::Joined() const {
     return driver + ":" + (quoted ? "\"" + file + "\"" : file) + ":" + variable;

@@ -4,7 +4,9 @@
 #include "DataEngine.h"
 #include "GdalRaster.h"
 #include "GdalRasterMap.h"
+#include "VLSystem.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 

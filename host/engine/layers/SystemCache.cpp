@@ -3,10 +3,14 @@
 #include "SourceViews.h"
 #include "VirtualRasters.h"
 
+#include <cpl_port.h>
 #include <cpl_string.h>
+#include <ogr_spatialref.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <optional>
 
 namespace kesto::engine {
