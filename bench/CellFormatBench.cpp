@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per cell of the raster writer's hot path: the cell formatter alone, data lines as the writer assembles them
 // (formatter, no-data shortcut, the file's buffer), and whole bands (read, convert, format, write to /dev/null) of
 // each pixel kind. Run: cell_format_bench; the time/cell counter is the figure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares FormatCell, and AppendCell (the text and its blank, as data lines are written), with snprintf("%.6f")
 // under the "C" locale for every one of the 2^32 float bit patterns, on all cores, and reports the mismatches and
 // the time taken. Exit status 0 when all agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many of the EPSG database's systems a projection file states, ours against GDAL's own. For every EPSG
 // projected and geographic 2D system that is not deprecated:
 //   ours:  the engine's ESRI description and the plug-in's projection file writer (ArcPrjText, the text SetArcPrj

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark grid: a Float32 GeoTIFF in EPSG:32633 (10 m cells) of terrain elevations of about 100 to
 // 2900 m in centimetres, and no-data (-9999) over a ragged western edge and in scattered single cells, about 2.5%
 // in all. The same column and row give the same value, so grids of more rows extend the smaller ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of an export: what GDAL's read of the grid and the write of the grid file's bytes take with no
 // formatting at all, one after the other. Reads band 1 as Float32 in bands of at least 4 MiB of rows, in whole
 // rows of the file's blocks, with one RasterIO each and a 4 MiB block cache, decoding a compressed GeoTIFF on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian changelog that every package carries: one entry, the project's version, dated at the build
 # (SOURCE_DATE_EPOCH, when set, makes the date and the packages reproducible).
 set(GRIDEXPORT_PACKAGE_MAINTAINER "gridexport developers <gridexport@users.noreply.invalid>"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages (cpack -G DEB, as scripts/package runs it): gridexport, the program with its module, libraries,
 # man page, bash completion and documentation; qgis-plugin-gridexport, the QGIS plug-in, system-wide. Their
 # versions are the project's; the program's dependencies are read from its binaries by dpkg-shlibdeps.

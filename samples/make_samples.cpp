@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_samples OUTDIR: writes the small sample rasters of the example into OUTDIR with GDAL. The same command
 // always writes the same cells, so that the example shows the same output on every machine.
 #include <cpl_error.h>

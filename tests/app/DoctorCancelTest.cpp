@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --check-stack cancelled while it reads the cells: the request made when the first progress is told (an event of
 // the reading, on the caller's thread) stops the reading threads, and the check ends cancelled without a verdict.
 

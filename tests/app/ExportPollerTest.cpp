@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one polling thread of a run: rounds until it ends, a last round then, and a round at once, told so, when a
 // cancellation is requested. Every step waits for the event it causes, never for a time.
 #include "CancelRequest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each grid of a folder against the others, as a modelling tool compares a stack: which values differ, by how
 // much, and whose .prj states another system.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid that a header describes, from the headers that the writers of ESRI ASCII grids write, and what in them
 // modelling tools cannot read.
 

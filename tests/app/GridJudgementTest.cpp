@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one judgement of a folder of grids, which --check-stack and a stack at its end both give: the headers by
 // value in either dialect, the .prj files by the system they state, the cells read, and the closing line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cells of a grid, read in blocks after its header: how many, which hold data, which are nan, inf or no
 // number, and the marks of the cells with data in every layer.
 

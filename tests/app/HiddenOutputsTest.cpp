@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hidden pair of an export's outputs: made beside the final names, never over a file, put in place by a
 // rename, removed when not put in place; the final names' problems refused before anything is made.
 #include "HeldFiles.h"

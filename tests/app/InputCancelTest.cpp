@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard input of the progress mode: the end of a pipe, a socket or a terminal is a driving program's word
 // to stop; /dev/null and a regular file end at once and never cancel.
 #include "CancelRequest.h"

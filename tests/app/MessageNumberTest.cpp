@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A number in a message: the C library's %.15g by default, whatever the locale, and each format asked for.
 #include "MessageNumber.h"
 

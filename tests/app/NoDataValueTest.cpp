@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which no-data values the written cells can carry, and the usage error that names the others, on the command
 // line as in a recipe.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program takes from and gives to its process: the CPUs it may use, and an exit status that matches the
 // outcome it told, also when a signal comes during the teardown after it.
 #include "CancelRequest.h"

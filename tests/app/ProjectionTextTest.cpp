@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two .prj texts state the same system: blanks, case and the last digits of numbers aside.
 
 #include "ProjectionText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recipe: its keys as the run's settings and each source's, paths from its folder, the options beside it that
 // override it, and every fault named by the file, the line and the key.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two forms of the reporter: the progress lines exactly as programs read them, and the stage tracker's
 // overall progress across the stages.
 #include "ProgressLines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a source's export stands, read from an exporter whose stage text and progress the test sets: each change
 // moves the source on, the stage texts move its stages on, and a cancellation reaches the exporter each time
 // (again after the exporter cleared it, as the ArcGIS driver does before it reprojects).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures of a free-space refusal in the units a person reads, and the module's estimate of a grid file.
 #include "HostExceptions.h"
 #include "SpaceFigures.h"

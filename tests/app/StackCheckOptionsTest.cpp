@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --check-stack DIR: the folder it takes, and the export's arguments that it refuses.
 
 #include "Options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of a stack and the rules between them and the others.
 
 #include "Options.h"

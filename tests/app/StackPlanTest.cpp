@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the sources of a stack are written, and the stacks refused before anything is written.
 
 #include "StackPlan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of bands and values (-b, --all-bands, --nodata, --mask, --categorical, --unscale), the rules between
 // them and the others, and what the choice of a band tells.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every warning id that the program's code can give is listed once in the table that --help shows, and in the
 // man page; found by reading the code, so that a new warning without its line fails here.
 #include "Options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The band, the no-data value and the packed values of a single export: the cells written are GDAL's own reading
 // of the band named (or GDAL's unpacking of it), in both dialects; a colour image stays one grey grid.
 #include "Dialect.h"

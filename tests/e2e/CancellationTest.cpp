@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C while gridexport is at work: the program ends with status 130 and leaves no output file, neither the grid,
 // nor the projection file, nor a reprojected copy; what else is in the folder stays.
 #include "FolderWatch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each kind of source grid exported by gridexport in both header dialects and read back by GDAL's ESRI ASCII
 // driver: the same size, georeferencing, no-data value and cells (to the six decimals the file keeps), and the
 // projection file of the source's system.

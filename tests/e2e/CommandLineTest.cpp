@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What gridexport answers to input it cannot export, to --help and to --check: the exit status, a message that
 // names the path concerned, and a folder left as it was.
 #include "GridExportProgram.h"

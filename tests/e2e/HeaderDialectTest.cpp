@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header of each dialect as the file holds it, and what does not depend on the dialect: the data lines and the
 // projection file.
 #include "GridExportProgram.h"

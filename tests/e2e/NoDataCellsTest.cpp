@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No-data cells that read as no data: in both dialects and on every road (alone, onto a template, in a stack), a
 // written grid read with a parser of doubles finds the no-data cells at the value its header states, exactly where
 // a reader of floats (GDAL) finds them. A --nodata value that the cells cannot carry is a usage error; one that the

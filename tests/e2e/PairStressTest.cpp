@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A soak of random signals over earlier exports of another system: exports of two sources in two systems to one
 // name, each on a road of its own (alone, onto its own grid with --like, as a stack of one), each ended by SIGINT,
 // SIGTERM, two SIGINTs or SIGKILL after a random number of progress lines, or not at all. After each run the .asc and

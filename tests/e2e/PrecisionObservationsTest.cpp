@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine observed of a source while the module exported it in this process: the cells that the file's
 // 32-bit floats changed (counted for the source also when a reprojected copy was read) and the grid that the
 // header describes, which the header warnings compare with the written header. The export itself stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gridexport --porcelain as a driving program sees it: the form's first line, the stages with stable ids and
 // their numbers, progress that never decreases and ends at 100, the files kept and the end line last; usage
 // errors and failures in the same form; cancellation through standard input and during the warp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The projection file read back by GDAL states the system of its source: geographic systems, and a system of
 // every projection method in the engine's catalogue. A system that no catalogue row can state gets none.
 #include "DataEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stack of mixed sources from one recipe: one run that writes what the runs it replaces wrote, byte for byte, and
 // a folder whose own recipe writes the same again; the defaults that come from the source itself.
 #include "GdalDataset.h"

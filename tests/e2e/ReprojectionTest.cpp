@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reprojection ahead of the export gives the grid that GDAL's own warp gives (nearest neighbour, the same
 // target), and leaves nothing of the reprojected copy behind; a target that cannot be reached writes nothing.
 #include "Dialect.h"

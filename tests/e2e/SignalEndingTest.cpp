@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals during an export, on each road (alone with a reprojection, onto a template, a stack): a second signal
 // close behind the first is the same cancel; a later, distinct one ends the program at once and still removes
 // the hidden files it made; an export killed outright leaves hidden files that the next export of its name

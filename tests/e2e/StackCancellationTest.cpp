@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stack cancelled after its first source was written: the program ends with status 130 and keeps no file of
 // the stack, neither the finished outputs nor the running ones nor a warped copy; the folder it made is gone.
 #include "GridExportProgram.h"

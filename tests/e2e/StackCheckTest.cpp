@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gridexport --check-stack on folders that GDAL's AAIGrid driver and gridexport's own stack export wrote: the exit
 // status, the warnings that name each file and what differs, and the line per grid of the progress mode.
 #include "GdalDataset.h"

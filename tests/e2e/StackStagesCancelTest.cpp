@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stack cancelled in each of its stages, in the program's own process: the reporter that is told a stage has
 // begun requests the cancellation there, so that it lands in that stage and no other. Whatever the stage, the
 // stack ends cancelled and keeps no file, and the output folder it made is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stack: sources in other systems, resolutions and extents, each warped onto the template's grid and exported;
 // the headers' grid lines are identical, the cells are what GDAL's own warp gives for that grid, a source that
 // fails is reported while the others are written, and the parallel run writes what one-by-one runs write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bands, no-data values, masks, class grids and packed values of a stack: every output holds the cells of
 // GDAL's own warp of the same band onto the template's grid, with GDAL's reading of the same values.
 #include "GdalDataset.h"

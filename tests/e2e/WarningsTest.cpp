@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The warnings after a successful export, in both forms of the reporter: the progress line "warning ID TEXT" and
 // "gridexport: warning: TEXT" on standard error, each once; a source whose values the files hold exactly gets
 // none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bridge's compatibility code for a source system, as the engine described it, and a target.
 
 #include "EngineFixture.h"

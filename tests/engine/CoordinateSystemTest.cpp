@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coordinate systems in their ESRI statement: names, the catalogue row of the projection method, parameters in the
 // row's order, and the systems that have no such statement.
 

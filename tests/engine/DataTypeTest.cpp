@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data types, pixel kinds and cell sizes by the bands of a raster.
 
 #include "EngineFixture.h"

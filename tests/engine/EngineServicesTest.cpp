@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's services that need no raster: layer classes, kind names, localization.
 
 #include "EngineFixture.h"

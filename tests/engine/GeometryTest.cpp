@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extent, cell sizes, file length, tile height and free space.
 
 #include "EngineFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sources warped onto a template's grid: the warped grid is the template's exactly, and its cells are what GDAL's
 // own warp gives for that grid and resampling; nothing is written to disk.
 

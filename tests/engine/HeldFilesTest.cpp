@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that the process holds until it puts them in place or removes them: locked from the moment their name
 // appears, never made over an existing file, removed when their object ends unless moved away; a leftover that
 // no one holds is told apart from a file under way.

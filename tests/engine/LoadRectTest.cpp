@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading bands of cells into the caller's buffer, as the export's band loop does.
 
 #include "EngineFixture.h"

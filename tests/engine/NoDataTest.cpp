@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The no-data value a layer reports, by its kind and what the file declares.
 
 #include "EngineFixture.h"

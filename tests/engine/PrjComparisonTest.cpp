@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two .prj texts state one system, as PROJ compares them: other digits, names or dialects of one system
 // are the same; another zone, datum or unit is not; a text GDAL cannot read has no answer.
 

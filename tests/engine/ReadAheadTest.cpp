@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The next band read on a thread of the raster map's while the caller writes the current one: the cells it
 // delivers, and where its failures and the end of an export meet the thread.
 

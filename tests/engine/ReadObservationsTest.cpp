@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine observes while an export reads cells: the cells that the conversion to 32-bit float changed,
 // counted for the raster the reads came from, while the floats delivered stay those of GDAL's own conversion.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A system stated over the one a file states itself is named by the file's own; nothing else is.
 #include "EngineFixture.h"
 #include "ReplacedSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reprojected copy: a warp into a hidden GeoTIFF beside the export, opened as a layer, and its removal.
 
 #include "EngineFixture.h"

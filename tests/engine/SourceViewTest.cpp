@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A source read through a view: the engine sees only the band the view names, unpacked and with the view's
 // no-data value, whether it opens the layer or warps the file; views of one file on several threads each read
 // their own band.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A coordinate system stated for a source file: every part of the engine reads the file in that system, through a
 // copy in memory, and the file stays as it was.
 

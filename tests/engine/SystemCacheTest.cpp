@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's cache of coordinate systems: one description per version of a raster's files, whichever thread
 // asks, and a new one as soon as the raster or a side file changes, comes or goes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Target systems from what a user types: codes, WKT, PROJ strings and projection files.
 
 #include "EngineFixture.h"

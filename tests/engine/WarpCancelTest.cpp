@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cancellation of one export's warps: a token that the export's thread holds stops the warps made on that
 // thread, and only those, and only for that export.
 

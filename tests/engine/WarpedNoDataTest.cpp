@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A grid warped onto a template keeps the source's no-data value in full, so that its no-data cells hold the very
 // float that it declares: also the largest floats, which GDAL's own description of the warp rounds past the float
 // range.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A poller and an export thread meet in one exporter object. Run under ThreadSanitizer by the test command.
 #include "FakeEngine.h"
 #include "exporter/VLExportESRIAsciiArcView.h"

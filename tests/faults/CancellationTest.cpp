@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host cancels a real export from the raster map's read: before the first band, before a middle band, before
 // the last band, and after the last band's test. A cancelled export leaves neither file; a request that comes
 // after the last band's test leaves a complete export, which ExportLayer still turns into a cancellation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sources that go bad: a GeoTIFF cut short so that a read fails in the middle of the bands, and a source that is
 // removed or replaced between the check and the export.
 #include "FaultFixture.h"

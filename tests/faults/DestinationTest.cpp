@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Destinations where the grid file cannot be created: a folder that does not exist, a folder that cannot be
 // written, a grid file name that is a folder. Nothing is written and nothing is removed. A projection file name
 // that is a folder only costs the projection file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an export leaves in DEST's folder, on each road a source takes (alone, onto a template, in a stack): a
 // refused grid keeps an earlier pair as it was, a name that fits exports whatever its length, and what an export
 // killed outright left goes with the next export of that name, but never what a running export holds.

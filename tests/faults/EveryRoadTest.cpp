@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each guard of an export holds whichever road a source takes: exported alone to DEST, onto a template to DEST
 // (--like), or as a source of a stack (--like -o DIR). The sources are real GeoTIFFs; the failures are real
 // (a source cut short in a middle band, a name that is not UTF-8, a destination that is a folder).

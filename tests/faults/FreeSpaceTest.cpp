@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export's own free-space test at its boundary: 12 bytes per written cell and 1000 for the header. Exactly
 // that much free space exports; one byte less is refused before any file exists.
 #include "FakeEngine.h"

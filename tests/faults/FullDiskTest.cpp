@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs that cannot be stored: a grid or projection file that is a link to /dev/full, and a small tmpfs that
 // fills during the export. A write failure is never reported as success; only the files this export wrote are
 // removed, and the source stays as it was.

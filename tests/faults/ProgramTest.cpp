@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same faults through the gridexport program, on a source large enough that the engine reads it in several
 // bands of its own choosing: the program fails with status 1, names the failure and keeps neither the grid file
 // nor the projection file that the failed export wrote.

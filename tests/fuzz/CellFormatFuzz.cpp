@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormatCell and the data line against printf's "%.6f" in the C locale, for any float bit patterns. Each cell is
 // formatted into a heap block of exactly the promised capacity, so that a write past it is caught; the line is
 // written through the grid file's own buffer, once with the no-data cells as every cell and once as the ArcGIS

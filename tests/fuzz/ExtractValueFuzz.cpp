@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // extractValue on any text, and on printf's fixed notation of any double: it trims white space, then removes only
 // trailing zeros, keeps the '.' and one digit after it, keeps the number's value, and changes nothing the second
 // time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The doctor's reading of a grid's cells on any text, against a reference that splits the text at blanks and
 // reads each word with std::from_chars: the same count of cells, of data, nan, inf and words that are no number,
 // for a no-data value of the input's choice; the marks of the cells with data; and the plain decimals of the

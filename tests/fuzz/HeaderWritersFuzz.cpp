@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both header writers for any counts and values: six lines, each a keyword padded to 14 columns, the value, CR LF.
 // ArcView values are printf's "%d" and "%f" in the C locale; ArcGIS values are the general format of the system
 // culture, whichever symbols it has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormatGeneral15 against a reference built from printf's digits, under number formats with '.' and ',' and other
 // symbols; RoundHalfToEven against the C library's rounding to nearest, ties to even.
 #include "NumberFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The projection writer on coordinate systems filled from the input: names with quotes, brackets and any bytes;
 // NaN, infinite and huge numbers; parameter counts from -2 to 9 against catalogue rows of 0 to 8 names, or none;
 // a missing projection name. SetArcPrj writes exactly the text put together here from the same pieces, writes

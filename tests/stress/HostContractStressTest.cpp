@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host contract under load: a thousand exports on one exporter object while a poller thread calls
 // GetProgress, GetTaskDescription, GetTerminate and, at random moments, TerminateCalculation. Every export ends
 // either cancelled, with no output left, or complete, with the same files as an undisturbed export; never in

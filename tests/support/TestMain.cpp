@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' main. KESTO_TEST_LOCALE names a process locale to run under (a ',' locale proves that no output
 // leans on the process locale); the run fails when that locale is missing rather than pass without it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gridexport: drives the ESRI ASCII export module the way the GIS host does.
 #include "CancelRequest.h"
 #include "ErrorReport.h"
