@@ -274,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Values, NoDataRefusalTest,
                          });
 
 // The warnings of a road in the progress lines, by id, of a run that ends with `status`.
-std::vector<std::pair<std::string, std::string>> Warnings(const std::vector<std::string>& arguments,
-                                                          int status = 0) {
+std::vector<std::pair<std::string, std::string>> Warnings(const std::vector<std::string>& arguments, int status = 0) {
     std::vector<std::string> all{"--porcelain"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const ProgramRun run = RunGridExport(all, Input::pipe);

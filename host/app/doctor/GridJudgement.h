@@ -28,7 +28,7 @@ struct GridPlace {
 
 // The ids of what the judgement tells, each a warning that --help and the man page list.
 inline constexpr std::array<std::string_view, 11> judgementWarningIds{
-    "grid-lines", "nodata-differs", "not-a-grid",  "header-form",    "no-prj",  "other-prj",
+    "grid-lines", "nodata-differs", "not-a-grid",  "header-form",    "no-prj",   "other-prj",
     "cells",      "nan-cells",      "empty-layer", "no-common-data", "leftovers"};
 
 // Something a person is told about the folder, naming its file.
