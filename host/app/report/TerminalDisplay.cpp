@@ -54,6 +54,7 @@ void TerminalDisplay::Progress(double percent) {
     m_barShown = true;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the reporter's own order, the id then the text
 void TerminalDisplay::Warning(const std::string& id, const std::string& text) {
     const std::lock_guard guard(m_lock);
     // A quiet display shows no table: there the warning is the one place that names the source.

@@ -14,6 +14,7 @@ namespace {
 constexpr int mostDecimals = 3;
 
 // `bytes` in `unit` (a power of 1000, from 0) with `decimals` decimals.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the amount, then how it is written
 std::string InUnit(std::uint64_t bytes, int unit, int decimals) {
     static constexpr std::array<const char*, 7> names{"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
     if (unit == 0) {

@@ -143,6 +143,7 @@ void RemoveLeftRecipes(const std::string& folder) {
     }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the final name that messages give
 kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::string& final) {
     for (int attempt = 0;; ++attempt) {
         const std::string name = HiddenRecipeName(RandomHiddenTag());

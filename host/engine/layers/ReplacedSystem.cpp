@@ -11,6 +11,7 @@
 #include <ogr_spatialref.h>
 #include <memory>
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file, then what is stated over it, as -s reads
 std::string ReplacedSystemName(const std::string& path, const std::string& stated) {
     using namespace kesto::engine;
     if (stated.empty()) {

@@ -16,6 +16,7 @@ constexpr std::string_view folder = "/vsimem/gridexport/";
 
 class Registry {
 public:
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the label, then the description it names
     std::string Add(const std::string& label, std::string description) {
         const std::scoped_lock lock(m_mutex);
         std::string name = std::string(folder) + std::to_string(++m_lastId) + "/" + label;

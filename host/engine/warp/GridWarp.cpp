@@ -145,6 +145,7 @@ BlockSize WarpBlock(const GridTemplate& grid, std::uint64_t cellBytes) {
 }
 
 // The description of the warped dataset, with the blocks of WarpBlock and the no-data values of `source`.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what was made, then what it was made of
 std::string BlockedDescription(GDALDatasetH warped, GDALDatasetH source, const GridTemplate& grid) {
     std::uint64_t cellBytes = 0;
     for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
