@@ -286,6 +286,16 @@ class LayerTest(Folder):
                          r'save it as a GeoTIFF .* and export that file: ')
         self.assertEqual(os.listdir(output), [])
 
+    def test_a_colour_image_blended_to_grey_warns_in_the_log(self):
+        colour = os.path.join(self.samples, 'rgb_image.tif')
+        for name, parameters, warned in [('blended', {}, True), ('one band', {'BAND': 2}, False)]:
+            with self.subTest(name):
+                feedback = RecordingFeedback()
+                output = os.path.join(self.subfolder('colour ' + name), 'rgb_image.asc')
+                self.run_algorithm(dict(parameters, INPUT=colour, OUTPUT=output), feedback)
+                grey = [text for text in feedback.warnings if 'blended into one grey value' in text]
+                self.assertEqual(bool(grey), warned, feedback.warnings)
+
 
 class MessageTest(Folder):
     """gridexport's outcome reaches QGIS once, in QGIS's words: the reason, then the path."""
