@@ -23,6 +23,7 @@
 namespace {
 
 using gridexport::HiddenOutputs;
+using gridexport::HiddenRecipeName;
 using gridexport::HiddenStem;
 using kesto::engine::ReprojectedCopyName;
 using ::testing::HasSubstr;
@@ -150,9 +151,9 @@ TEST(HiddenOutputsTest, HiddenNamesFitWhereverTheFinalNamesFit) {
 // sidecars) goes; what a running export holds, the hidden files of other names and the user's files stay.
 TEST(HiddenOutputsTest, LeftoversGoAndWhatAnExportHoldsStays) {
     const fakes::TempDir dir;
-    const std::vector<std::string> leftovers = {HiddenStem("dem", "aZ09bY18") + ".asc",
-                                                HiddenStem("dem", "aZ09bY18") + ".prj",
-                                                HiddenStem("dem", "Qq11Ww22") + ".asc", ReprojectedCopyName("aB3dE6")};
+    const std::vector<std::string> leftovers = {
+        HiddenStem("dem", "aZ09bY18") + ".asc", HiddenStem("dem", "aZ09bY18") + ".prj",
+        HiddenStem("dem", "Qq11Ww22") + ".asc", ReprojectedCopyName("aB3dE6"), HiddenRecipeName("Rr33Tt44")};
     const std::set<std::string> kept = {"dem.asc",
                                         "dem.prj",
                                         HiddenStem("dem2", "aZ09bY18") + ".asc",
@@ -170,13 +171,14 @@ TEST(HiddenOutputsTest, LeftoversGoAndWhatAnExportHoldsStays) {
     HiddenOutputs running(dir / "dem.asc");
     running.Reserve();
     const kesto::engine::HeldFile copy(dir / ReprojectedCopyName("zzzzzz"));
+    const kesto::engine::HeldFile recipe(dir / HiddenRecipeName("Running1"));
 
     const std::vector<std::string> removed = HiddenOutputs(dir / "dem.asc").RemoveLeftovers();
 
     EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
               std::set<std::string>(leftovers.begin(), leftovers.end()));
     std::set<std::string> expected = kept;
-    for (const std::string& held : {running.HiddenGrid(), running.HiddenProjection(), copy.Path()}) {
+    for (const std::string& held : {running.HiddenGrid(), running.HiddenProjection(), copy.Path(), recipe.Path()}) {
         expected.insert(std::filesystem::path(held).filename().string());
     }
     EXPECT_EQ(Names(dir.path()), expected);

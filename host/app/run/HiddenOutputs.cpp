@@ -187,8 +187,10 @@ std::vector<std::string> HiddenOutputs::RemoveLeftovers() const {
     std::error_code unreadable;
     for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
         const std::string name = entry.path().filename().string();
+        // The reprojection's copies and a stack's recipe under way belong to the folder, not to one name.
         const bool copy = kesto::engine::IsReprojectedCopyName(name);
-        if ((copy || IsHiddenNameOf(name, stem)) && kesto::engine::RemoveIfUnheld(entry.path().string())) {
+        if ((copy || IsHiddenRecipeName(name) || IsHiddenNameOf(name, stem)) &&
+            kesto::engine::RemoveIfUnheld(entry.path().string())) {
             removed.push_back(name);
             if (copy) {
                 ::unlink((entry.path().string() + ".aux.xml").c_str());

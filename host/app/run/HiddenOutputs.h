@@ -31,8 +31,8 @@ public:
     // (a missing folder, no permission, a final name that is a folder or no regular file) before anything is
     // written.
     void Reserve();
-    // Removes the hidden files of DEST's names and the reprojection's hidden copies in DEST's folder that no
-    // process holds, which exports killed outright left; gives their names (no folder).
+    // Removes what exports killed outright left and no process holds: the hidden files of DEST's names, and in DEST's
+    // folder the reprojection's hidden copies and a stack's recipe under way; gives their names (no folder).
     std::vector<std::string> RemoveLeftovers() const;
     // The destination to hand to the exporter, whose .asc and .prj are the hidden pair; empty before Reserve.
     const std::string& Dest() const { return m_hiddenStem; }

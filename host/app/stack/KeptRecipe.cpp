@@ -133,16 +133,6 @@ namespace {
 
 constexpr int reserveAttempts = 100;
 
-// The recipes of runs that were killed outright before their folder kept them: hidden, and held by no process.
-void RemoveLeftRecipes(const std::string& folder) {
-    std::error_code unreadable;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
-        if (IsHiddenRecipeName(entry.path().filename().string())) {
-            kesto::engine::RemoveIfUnheld(entry.path().string());
-        }
-    }
-}
-
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the final name that messages give
 kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::string& final) {
     for (int attempt = 0;; ++attempt) {
@@ -163,7 +153,6 @@ kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::st
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then what it keeps
 KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
     : m_final((std::filesystem::path(folder) / keptRecipeName).string()) {
-    RemoveLeftRecipes(folder);
     m_hidden.emplace(NewHiddenRecipe(folder, m_final));
     const int fd = ::open(m_hidden->Path().c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {

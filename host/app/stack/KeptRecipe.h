@@ -28,7 +28,7 @@ struct KeptSource {
 std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& sources);
 
 // The recipe of a stack, written under a hidden name in the stack's folder (held, as the grids' hidden files are,
-// so that a forced end removes it and a later stack removes what a killed one left) and put in place by a rename
+// so that a forced end removes it and a later export into the folder removes what a killed one left) and put in place by a rename
 // only when the run is kept; removed otherwise.
 class KeptRecipe {
 public:
