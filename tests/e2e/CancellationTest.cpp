@@ -42,16 +42,6 @@ protected:
     fakes::TempDir dir;
 };
 
-// 36 million cells take the export a while; the file stays small, as its blocks are never written.
-void WriteLargeSource(const std::string& path) {
-    RasterRecipe large;
-    large.width = 6000;
-    large.height = 6000;
-    large.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
-    large.creationOptions = {"SPARSE_OK=TRUE", "TILED=YES"};
-    WriteRaster(path, large);
-}
-
 // An earlier export of the same name stays as it was.
 TEST_P(CancellationTest, LeavesNoOutputFile) {
     WriteLargeSource(dir / "large.tif");

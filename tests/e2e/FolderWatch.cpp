@@ -1,5 +1,7 @@
 #include "FolderWatch.h"
 
+#include "TestRasters.h"
+
 #include <gtest/gtest.h>
 
 #include <system_error>
@@ -21,6 +23,15 @@ std::uintmax_t BytesAdded(const std::map<std::string, std::uintmax_t>& before,
 }
 
 }  // namespace
+
+void WriteLargeSource(const std::string& path) {
+    RasterRecipe large;
+    large.width = 6000;
+    large.height = 6000;
+    large.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
+    large.creationOptions = {"SPARSE_OK=TRUE", "TILED=YES"};
+    WriteRaster(path, large);
+}
 
 std::map<std::string, std::uintmax_t> Files(const std::filesystem::path& folder) {
     std::map<std::string, std::uintmax_t> files;

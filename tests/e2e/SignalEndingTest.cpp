@@ -3,6 +3,7 @@
 // close behind the first is the same cancel; a later, distinct one ends the program at once and still removes
 // the hidden files it made; an export killed outright leaves hidden files that the next export of its name
 // removes; two exports of one destination at once both end whole.
+#include "FileLock.h"
 #include "FolderWatch.h"
 #include "GridExportProgram.h"
 #include "KeptRecipe.h"
@@ -12,11 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -79,16 +75,6 @@ void WaitUntilTaken(const ChildProcess& child, int signal) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was not taken";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-// 36 million cells take the export a while; the file stays small, as its blocks are never written.
-void WriteLargeSource(const std::string& path) {
-    RasterRecipe large;
-    large.width = 6000;
-    large.height = 6000;
-    large.geoTransform = {400000.0, 10.0, 0.0, 5600000.0, 0.0, -10.0};
-    large.creationOptions = {"SPARSE_OK=TRUE", "TILED=YES"};
-    WriteRaster(path, large);
 }
 
 class SignalTest : public ::testing::TestWithParam<SignalCase> {
@@ -193,17 +179,6 @@ const SignalCase signalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Roads, SignalTest, ::testing::ValuesIn(signalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whether another open file of `path` cannot take its lock now.
-bool Locked(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(descriptor);
-    return locked;
-}
-
 // While an export reprojects, its hidden pair and the copy that GDAL writes are held, so that no other export
 // takes them for leftovers: the lock stays with the files their writers open by name.
 TEST(HeldWhileRunningTest, EveryHiddenFileOfARunningExportIsHeld) {
@@ -218,7 +193,7 @@ TEST(HeldWhileRunningTest, EveryHiddenFileOfARunningExportIsHeld) {
     for (const auto& [name, size] : Files(dir.path())) {
         if (name.front() == '.' && name.find(".aux.xml") == std::string::npos) {
             hidden.insert(name);
-            EXPECT_TRUE(Locked(dir / name)) << name << " is not held";
+            EXPECT_TRUE(fakes::Locked(dir / name)) << name << " is not held";
         }
     }
     EXPECT_EQ(hidden.size(), 3U) << "the hidden pair and the reprojected copy";

@@ -2,17 +2,13 @@
 // Files that the process holds until it puts them in place or removes them: locked from the moment their name
 // appears, never made over an existing file, removed when their object ends unless moved away; a leftover that
 // no one holds is told apart from a file under way.
+#include "FileLock.h"
 #include "HeldFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -21,17 +17,6 @@
 namespace {
 
 using kesto::engine::HeldFile;
-
-// Whether another open file of `path` cannot take its lock now.
-bool Locked(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(descriptor);
-    return locked;
-}
 
 int ErrorOf(const std::string& path) {
     try {
@@ -47,11 +32,11 @@ TEST(HeldFileTest, IsLockedWhileItLivesAndGoesWithIt) {
     {
         const HeldFile file(dir / ".a.asc");
         EXPECT_TRUE(std::filesystem::is_regular_file(file.Path()));
-        EXPECT_TRUE(Locked(file.Path()));
+        EXPECT_TRUE(fakes::Locked(file.Path()));
         EXPECT_FALSE(kesto::engine::RemoveIfUnheld(file.Path()));
         EXPECT_EQ(ErrorOf(file.Path()), EEXIST);
         fakes::WriteFile(file.Path(), "written through its name");
-        EXPECT_TRUE(Locked(file.Path())) << "the lock belongs to the file, not to its writers";
+        EXPECT_TRUE(fakes::Locked(file.Path())) << "the lock belongs to the file, not to its writers";
     }
     EXPECT_FALSE(std::filesystem::exists(dir / ".a.asc"));
     fakes::WriteFile(dir / "user.asc", "a user's");
@@ -79,7 +64,7 @@ TEST(HeldFileTest, ALinkKeepsAReplacedFileUntilItEnds) {
     fakes::WriteFile(dir / "new", "the new grid");
     {
         const HeldFile link = HeldFile::LinkTo(dir / "a.asc", dir / ".a.link.asc");
-        EXPECT_TRUE(Locked(link.Path()));
+        EXPECT_TRUE(fakes::Locked(link.Path()));
         ASSERT_EQ(::rename((dir / "new").c_str(), (dir / "a.asc").c_str()), 0);
         EXPECT_EQ(fakes::ReadFile(link.Path()), "the earlier grid");
     }
@@ -118,9 +103,9 @@ TEST(HeldFileTest, OnlyARegularFileThatNoOneHoldsIsRemovedAsALeftover) {
 TEST(HeldFileTest, AKeptFileStaysHeldUntilReleased) {
     const fakes::TempDir dir;
     kesto::engine::KeepHeldFile(HeldFile(dir / ".copy.tif"));
-    EXPECT_TRUE(Locked(dir / ".copy.tif"));
+    EXPECT_TRUE(fakes::Locked(dir / ".copy.tif"));
     kesto::engine::ReleaseHeldFile(dir / ".other.tif");
-    EXPECT_TRUE(Locked(dir / ".copy.tif"));
+    EXPECT_TRUE(fakes::Locked(dir / ".copy.tif"));
     kesto::engine::ReleaseHeldFile(dir / ".copy.tif");
     EXPECT_FALSE(std::filesystem::exists(dir / ".copy.tif"));
 }
