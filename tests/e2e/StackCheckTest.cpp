@@ -386,7 +386,9 @@ TEST_F(StackCheckTest, TellsItsProgressAsItReadsTheCells) {
     const ProgramRun run = Check({"--porcelain"});
     EXPECT_EQ(run.ending, Exited(0)) << run.errors;
     const ProgressLog log = ReadProgressLog(run.output);
-    ASSERT_GE(log.progress.size(), 10U);
+    // How many lines come between depends on how often the reading threads wake the one that tells them, which
+    // the machine's load decides: only their order and their end are promised.
+    ASSERT_FALSE(log.progress.empty());
     EXPECT_TRUE(std::is_sorted(log.progress.begin(), log.progress.end()));
     EXPECT_EQ(log.progress.back(), 100.0);
     ASSERT_TRUE(log.end);

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -203,11 +202,10 @@ private:
         for (const std::string& name : removed) {
             names += (names.empty() ? "" : ", ") + name;
         }
-        const std::string folder = std::filesystem::path(m_source.m_outputs.Grid()).parent_path().string();
         m_warnings.push_back({"leftovers", "removed " + std::to_string(removed.size()) + " hidden file" +
                                                (removed.size() == 1 ? "" : "s") +
                                                " that an interrupted export left in " +
-                                               (folder.empty() ? std::string(".") : folder) + ": " + names});
+                                               Platform::ParentFolder(m_source.m_outputs.Grid()) + ": " + names});
     }
 
     // Names the host layer takes and outputs that do not overwrite the source.
