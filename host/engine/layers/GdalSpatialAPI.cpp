@@ -61,23 +61,19 @@ std::uint64_t GdalDataFile::GetLength() {
     RaiseFailure("The size of " + Quoted(m_raster.NativePath()) + " cannot be read");
 }
 
-GdalSpatialAPI::GdalSpatialAPI(const GdalRaster& raster) : m_raster(raster), m_file(raster), m_map(raster) {
-    try {
-        const EsriSystems systems = SystemCache::Instance().Systems(raster.Dataset(), raster.NativePath());
-        m_geographic.Define(systems.geographic);
-        m_projected.Define(systems.projected);
-    } catch (const BaseException& failure) {
-        m_systemsFailure = failure.Message().ToUtf8();
-    }
-}
+GdalSpatialAPI::GdalSpatialAPI(const GdalRaster& raster)
+    : m_raster(raster),
+      m_file(raster),
+      m_map(raster),
+      m_opening(SystemCache::Instance().Opened(raster.Dataset(), raster.NativePath())) {}
 
 GeoCoorSys* GdalSpatialAPI::getCoorSystem() {
-    RaiseSystemsFailure();
+    Describe();
     return &m_geographic;
 }
 
 PrjCoorSys* GdalSpatialAPI::getProjection() {
-    RaiseSystemsFailure();
+    Describe();
     return &m_projected;
 }
 
@@ -85,7 +81,16 @@ VLSystem::ObjectsEnum GdalSpatialAPI::getObjectType(int index) {
     return index == 0 ? PixelKindOf(m_raster.Layout()) : VLSystem::objectUnknown;
 }
 
-void GdalSpatialAPI::RaiseSystemsFailure() const {
+void GdalSpatialAPI::Describe() {
+    std::call_once(m_described, [this] {
+        try {
+            const EsriSystems systems = SystemCache::Instance().Systems(m_raster.Dataset(), m_opening);
+            m_geographic.Define(systems.geographic);
+            m_projected.Define(systems.projected);
+        } catch (const BaseException& failure) {
+            m_systemsFailure = failure.Message().ToUtf8();
+        }
+    });
     if (m_systemsFailure) {
         RaiseFailure(*m_systemsFailure);
     }

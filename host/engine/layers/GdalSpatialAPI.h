@@ -4,9 +4,11 @@
 #include "DataEngine.h"
 #include "GdalRaster.h"
 #include "GdalRasterMap.h"
+#include "SystemCache.h"
 #include "VLSystem.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,8 +29,9 @@ private:
 // The data access of an open raster: its coordinate systems, file and raster map.
 class GdalSpatialAPI final : public SpatialAPI {
 public:
-    // Reads the systems at once, so that they are those of the file as it was opened; a raster whose system
-    // cannot be stated still opens.
+    // Takes the state of the raster's files at once, so that its systems are those of the file as it was opened,
+    // and describes them when they are first asked for: a run that writes nothing of them (a source warped onto a
+    // template) never pays PROJ for them. A raster whose system cannot be stated still opens.
     explicit GdalSpatialAPI(const GdalRaster& raster);
 
     // Both raise BaseException, at every call, when the raster's system has no ESRI form the catalogue covers.
@@ -40,11 +43,14 @@ public:
     VLSystem::ObjectsEnum getObjectType(int index) override;
 
 private:
-    void RaiseSystemsFailure() const;
+    // Describes the systems once, whichever thread asks first; raises what `getCoorSystem` raises.
+    void Describe();
 
     const GdalRaster& m_raster;
     GdalDataFile m_file;
     GdalRasterMap m_map;
+    const SystemCache::Opening m_opening;
+    std::once_flag m_described;
     std::optional<std::string> m_systemsFailure;
     GeoCoorSys m_geographic;
     PrjCoorSys m_projected;

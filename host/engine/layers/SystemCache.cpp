@@ -79,30 +79,38 @@ SystemCache& SystemCache::Instance() {
     return cache;
 }
 
-EsriSystems SystemCache::Systems(GDALDatasetH dataset, const std::string& nativePath) {
+SystemCache::Opening SystemCache::Opened(GDALDatasetH dataset, const std::string& nativePath) const {
     // A virtual raster's description never changes while its name lives, and the warps onto one template share
-    // its system: they share one description. A file read with a stated system has those systems besides its own.
-    const bool virtualRaster = VirtualRasterDescription(nativePath).has_value();
-    const std::string key =
-        virtualRaster ? '\n' + std::string(GDALGetProjectionRef(dataset)) : nativePath + '\n' + StatedSystemOf(dataset);
-    const std::optional<std::vector<FileStamp>> stamps =
-        virtualRaster ? std::make_optional<std::vector<FileStamp>>() : StampsOf(dataset);
-    const std::chrono::system_clock::time_point now = m_clock();
-    if (stamps) {
+    // its system: they share one description, keyed when it is asked for. A file read with a stated system has
+    // those systems besides its own.
+    Opening opening{VirtualRasterDescription(nativePath).has_value(), {}, {}, m_clock()};
+    if (opening.virtualRaster) {
+        opening.stamps.emplace();
+    } else {
+        opening.key = nativePath + '\n' + StatedSystemOf(dataset);
+        opening.stamps = StampsOf(dataset);
+    }
+    return opening;
+}
+
+EsriSystems SystemCache::Systems(GDALDatasetH dataset, const Opening& opening) {
+    const std::string key = opening.virtualRaster ? '\n' + std::string(GDALGetProjectionRef(dataset)) : opening.key;
+    if (opening.stamps) {
         const std::lock_guard lock(m_lock);
         const auto found = m_entries.find(key);
-        if (found != m_entries.end() && found->second.stamps == *stamps && now < found->second.trustedUntil) {
+        if (found != m_entries.end() && found->second.stamps == *opening.stamps &&
+            opening.when < found->second.trustedUntil) {
             return found->second.systems;
         }
     }
     // Described outside the lock: another thread's lookup of another file need not wait for PROJ.
     EsriSystems systems = m_describe(dataset);
-    if (stamps) {
+    if (opening.stamps) {
         const std::lock_guard lock(m_lock);
         if (m_entries.size() >= maxEntries) {
             m_entries.clear();
         }
-        m_entries.insert_or_assign(key, Entry{*stamps, TrustedUntil(*stamps, now), systems});
+        m_entries.insert_or_assign(key, Entry{*opening.stamps, TrustedUntil(*opening.stamps, opening.when), systems});
     }
     return systems;
 }

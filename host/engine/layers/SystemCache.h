@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,11 +45,26 @@ public:
     // The cache of the engine, describing with DescribeSystems.
     static SystemCache& Instance();
 
+    // What a raster's files were when it was opened, taken then (a stat of each, no description), so that its
+    // systems can be described only when someone asks for them, as they were.
+    struct Opening {
+        bool virtualRaster = false;
+        std::string key;
+        std::optional<std::vector<FileStamp>> stamps;
+        std::chrono::system_clock::time_point when;
+    };
+    Opening Opened(GDALDatasetH dataset, const std::string& nativePath) const;
+
+    // The systems of the raster that `dataset` holds open, as `opening` found its files.
+    EsriSystems Systems(GDALDatasetH dataset, const Opening& opening);
+
     // The systems of the raster at nativePath that `dataset` holds open. They are described anew when the file or
     // a side file that GDAL read with it (a .prj, an .aux.xml) changed, came or went since they were last
     // described, and never kept when they cannot be stated or when a file has no stat of its own. The virtual
     // rasters of one system share one description.
-    EsriSystems Systems(GDALDatasetH dataset, const std::string& nativePath);
+    EsriSystems Systems(GDALDatasetH dataset, const std::string& nativePath) {
+        return Systems(dataset, Opened(dataset, nativePath));
+    }
 
 private:
     struct Entry {

@@ -98,30 +98,6 @@ void NameByDescription(GDALDatasetH dataset) {
     }
 }
 
-CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resampling resampling) {
-    CPLStringList arguments = MarginArguments(source);
-    arguments.AddString("-of");
-    arguments.AddString("VRT");
-    arguments.AddString("-r");
-    arguments.AddString(GdalResamplingName(resampling));
-    // The rows of a block warped on several threads; the cells are the same on any number of them.
-    arguments.AddString("-wo");
-    arguments.AddString(CPLSPrintf("NUM_THREADS=%d", WarpingThreads()));
-    if (!grid.systemWkt.empty()) {
-        arguments.AddString("-t_srs");
-        arguments.AddString(grid.systemWkt.c_str());
-    }
-    // Rows and columns by count, not by cell size, so that they come out exact.
-    arguments.AddString("-te");
-    for (const double edge : {grid.west, grid.South(), grid.East(), grid.north}) {
-        arguments.AddString(CPLSPrintf("%.17g", edge));
-    }
-    arguments.AddString("-ts");
-    arguments.AddString(CPLSPrintf("%u", grid.columns));
-    arguments.AddString(CPLSPrintf("%u", grid.rows));
-    return arguments;
-}
-
 struct BlockSize {
     std::uint32_t columns;
     std::uint32_t rows;
@@ -144,14 +120,50 @@ BlockSize WarpBlock(const GridTemplate& grid, std::uint64_t cellBytes) {
     return block;
 }
 
+// Below this many cells a block is warped on the reading thread alone: each of the pool's threads that takes a
+// part of a block builds its own copy of the transformation, under PROJ's one database lock, and for a small
+// block that costs more than the warp itself.
+constexpr std::uint64_t leastCellsOfASharedBlock = std::uint64_t{1} << 20;
+
+// The bytes of a cell of each band of `dataset` together: those of the warped grid, which keeps the bands' types.
+std::uint64_t CellBytesOf(GDALDatasetH dataset) {
+    std::uint64_t cellBytes = 0;
+    for (int band = 1; band <= GDALGetRasterCount(dataset); ++band) {
+        cellBytes += GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(dataset, band)));
+    }
+    return cellBytes;
+}
+
+CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resampling resampling) {
+    const BlockSize block = WarpBlock(grid, CellBytesOf(source));
+    const bool shared = std::uint64_t{block.columns} * block.rows >= leastCellsOfASharedBlock;
+    CPLStringList arguments = MarginArguments(source);
+    arguments.AddString("-of");
+    arguments.AddString("VRT");
+    arguments.AddString("-r");
+    arguments.AddString(GdalResamplingName(resampling));
+    // The rows of a large block warped on several threads; the cells are the same on any number of them.
+    arguments.AddString("-wo");
+    arguments.AddString(CPLSPrintf("NUM_THREADS=%d", shared ? WarpingThreads() : 1));
+    if (!grid.systemWkt.empty()) {
+        arguments.AddString("-t_srs");
+        arguments.AddString(grid.systemWkt.c_str());
+    }
+    // Rows and columns by count, not by cell size, so that they come out exact.
+    arguments.AddString("-te");
+    for (const double edge : {grid.west, grid.South(), grid.East(), grid.north}) {
+        arguments.AddString(CPLSPrintf("%.17g", edge));
+    }
+    arguments.AddString("-ts");
+    arguments.AddString(CPLSPrintf("%u", grid.columns));
+    arguments.AddString(CPLSPrintf("%u", grid.rows));
+    return arguments;
+}
+
 // The description of the warped dataset, with the blocks of WarpBlock and the no-data values of `source`.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what was made, then what it was made of
 std::string BlockedDescription(GDALDatasetH warped, GDALDatasetH source, const GridTemplate& grid) {
-    std::uint64_t cellBytes = 0;
-    for (int band = 1; band <= GDALGetRasterCount(warped); ++band) {
-        cellBytes += GDALGetDataTypeSizeBytes(GDALGetRasterDataType(GDALGetRasterBand(warped, band)));
-    }
-    const BlockSize block = WarpBlock(grid, cellBytes);
+    const BlockSize block = WarpBlock(grid, CellBytesOf(warped));
     char** serialised = GDALGetMetadata(warped, "xml:VRT");
     const std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> tree(
         serialised != nullptr && serialised[0] != nullptr ? CPLParseXMLString(serialised[0]) : nullptr,
