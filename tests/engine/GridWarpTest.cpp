@@ -242,6 +242,10 @@ TEST_P(WarpCaseTest, TheWarpedGridHasTheTemplatesGridAndGdalsCells) {
 
     const DatasetPtr warped = kesto::engine::OpenRasterDataset(grids->Name());
     ASSERT_NE(warped, nullptr);
+    // The engine tells the warped grid's type without opening it: as an opening reads it.
+    const std::optional<kesto::engine::CellLayout> layout = kesto::engine::ReadCellLayout(warped.get());
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(engine->DataType(Utf8ToUtf16(grids->Name())), kesto::engine::DataTypeOf(*layout));
     EXPECT_EQ(GDALGetRasterXSize(warped.get()), templateColumns);
     EXPECT_EQ(GDALGetRasterYSize(warped.get()), templateRows);
     std::array<double, 6> transform{};
@@ -420,8 +424,10 @@ TEST_F(GridWarpTest, TheWarpedGridWritesNothingAndGoesWithItsObject) {
     const std::string name = warped->Name();
     EXPECT_NE(kesto::engine::OpenRasterDataset(name), nullptr);
     EXPECT_THAT(HiddenFiles(), ::testing::IsEmpty());
+    EXPECT_EQ(engine->DataType(Utf8ToUtf16(name)), VLSystem::spatialFloatGrid);
     warped.reset();
     EXPECT_EQ(kesto::engine::OpenRasterDataset(name), nullptr);
+    EXPECT_EQ(engine->DataType(Utf8ToUtf16(name)), VLSystem::spatialUnknown);
 }
 
 // The export's size estimate counts the warped grid's cells, as it counts a file's bytes.

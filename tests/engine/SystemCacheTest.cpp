@@ -168,6 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fakes::TempDir& dir) { std::filesystem::remove(dir / "dem.prj"); }, ""}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// A layer describes its systems only when they are asked for: they are still those of the file as it was opened,
+// and kept under the stamps the files had then, so that the file as it is now is described anew.
+TEST_F(SystemCacheTest, SystemsAskedForLaterAreThoseOfTheOpening) {
+    const std::string path = WriteAsciiGridInZone33(dir);
+    LongAfter(path);
+    const DatasetPtr opened = OpenRasterDataset(path);
+    ASSERT_TRUE(opened);
+    const SystemCache::Opening opening = cache.Opened(opened.get(), path);
+    EXPECT_EQ(descriptions, 0);
+    WaitForTheNextFileTimeTick();
+    fakes::WriteFile(dir / "dem.prj", EsriTextOf("EPSG:32634"));
+    EXPECT_EQ(cache.Systems(opened.get(), opening).projected.projectionName, zone33);
+    LongAfter(path);
+    EXPECT_EQ(Lookup(path).projected.projectionName, zone34);
+    EXPECT_EQ(descriptions, 2);
+}
+
 // Files without a stat of their own (inside an archive, in memory) cannot show a change, so nothing is kept.
 TEST_F(SystemCacheTest, AFileOffTheLocalDiskIsDescribedEachTime) {
     const std::string path = "/vsimem/system-cache-test.tif";

@@ -42,6 +42,13 @@ namespace {
 
 using Sources = std::vector<std::unique_ptr<SourceExport>>;
 
+// The exports at once when -j does not say: the cores, at most eight. Each export warps on GDAL's one pool of
+// every core and formats on threads of its own, so more exports at once keep no more cores busy: they only hold
+// more memory (some 40 MB each on grids of 3000 x 3000) and wait longer for PROJ's one database handle.
+constexpr unsigned mostDefaultWorkers = 8;
+
+unsigned DefaultWorkers() { return std::min(Platform::AvailableCores(), mostDefaultWorkers); }
+
 bool AnyAllBands(const ExportJob& job) {
     return std::any_of(job.sources.begin(), job.sources.end(),
                        [](const SourceSettings& source) { return source.allBands; });
@@ -262,7 +269,7 @@ Outcome Run::Go() {
         m_sources.push_back(std::make_unique<SourceExport>(std::move(entry), m_settings));
     }
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(m_job.jobs.value_or(Platform::AvailableCores()), FileGroups(m_sources).size()));
+        std::min<std::size_t>(m_job.jobs.value_or(DefaultWorkers()), FileGroups(m_sources).size()));
     RunStages stages(m_job, m_sources, workers, m_reporter);
     stages.Begin("check");
     if (m_job.templatePath) {

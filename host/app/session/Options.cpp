@@ -286,7 +286,7 @@ Options:
                         must not be blended (repeatable; with --like; the same file however it is named)
   -o, --output-dir DIR  write a stack: DIR/<name of the source>.asc (and .prj) for each SOURCE, then check that
                         the grid lines of all headers are identical
-  -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use)
+  -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use, at most 8)
       --recipe FILE     run the stack that the TOML file FILE describes: the run's settings named as the long
                         options (like, output_dir, format, culture, nodata, mask, resampling, jobs, band,
                         all_bands, source_crs, unscale) and a [[source]] table for each source (path, band,

@@ -17,27 +17,38 @@ constexpr std::string_view folder = "/vsimem/gridexport/";
 class Registry {
 public:
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the label, then the description it names
-    std::string Add(const std::string& label, std::string description) {
+    std::string Add(const std::string& label, std::string description, CellLayout layout) {
         const std::scoped_lock lock(m_mutex);
         std::string name = std::string(folder) + std::to_string(++m_lastId) + "/" + label;
-        m_descriptions.emplace(name, std::move(description));
+        m_entries.emplace(name, Entry{std::move(description), layout});
         return name;
     }
 
     void Remove(const std::string& name) {
         const std::scoped_lock lock(m_mutex);
-        m_descriptions.erase(name);
+        m_entries.erase(name);
     }
 
-    std::optional<std::string> Find(const std::string& name) {
+    std::optional<std::string> Description(const std::string& name) {
         const std::scoped_lock lock(m_mutex);
-        const auto found = m_descriptions.find(name);
-        return found != m_descriptions.end() ? std::make_optional(found->second) : std::nullopt;
+        const auto found = m_entries.find(name);
+        return found != m_entries.end() ? std::make_optional(found->second.description) : std::nullopt;
+    }
+
+    std::optional<CellLayout> Layout(const std::string& name) {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_entries.find(name);
+        return found != m_entries.end() ? std::make_optional(found->second.layout) : std::nullopt;
     }
 
 private:
+    struct Entry {
+        std::string description;
+        CellLayout layout;
+    };
+
     std::mutex m_mutex;
-    std::map<std::string, std::string> m_descriptions;
+    std::map<std::string, Entry> m_entries;
     std::uint64_t m_lastId = 0;
 };
 
@@ -48,8 +59,8 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-VirtualRaster::VirtualRaster(const std::string& label, std::string description)
-    : m_name(TheRegistry().Add(label, std::move(description))) {}
+VirtualRaster::VirtualRaster(const std::string& label, std::string description, CellLayout layout)
+    : m_name(TheRegistry().Add(label, std::move(description), layout)) {}
 
 VirtualRaster::~VirtualRaster() { TheRegistry().Remove(m_name); }
 
@@ -58,7 +69,14 @@ std::optional<std::string> VirtualRasterDescription(const std::string& name) {
     if (!name.starts_with(folder)) {
         return std::nullopt;
     }
-    return TheRegistry().Find(name);
+    return TheRegistry().Description(name);
+}
+
+std::optional<CellLayout> VirtualRasterLayout(const std::string& name) {
+    if (!name.starts_with(folder)) {
+        return std::nullopt;
+    }
+    return TheRegistry().Layout(name);
 }
 
 }  // namespace kesto::engine

@@ -12,6 +12,7 @@
 #include "ProjectionCatalogue.h"
 #include "RasterLayout.h"
 #include "SystemCache.h"
+#include "VirtualRasters.h"
 #include "WarpBridge.h"
 
 #include <optional>
@@ -43,6 +44,9 @@ void GdalHostEngine::DeleteLayerFiles(const std::u16string& fileName) {
 }
 
 VLSystem::SpatialDataEnum GdalHostEngine::DataType(const std::u16string& path) {
+    if (const std::optional<CellLayout> layout = VirtualRasterLayout(Platform::NativePath(path))) {
+        return DataTypeOf(*layout);
+    }
     const std::unique_ptr<GdalRaster> raster = GdalRaster::Open(path);
     return raster ? DataTypeOf(raster->Layout()) : VLSystem::spatialUnknown;
 }

@@ -225,8 +225,12 @@ std::unique_ptr<WarpedGrid> WarpOntoTemplate(const std::string& source, const Gr
         // GDAL 3.6 does not carry the sign over by itself.
         GDALSetMetadataItem(GDALGetRasterBand(warped.get(), 1), "PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
     }
+    const std::optional<CellLayout> warpedLayout = ReadCellLayout(warped.get());
+    if (!warpedLayout) {
+        RaiseFailure(what + " could not be warped onto the template's grid: GDAL made cells of no kind it exports");
+    }
     auto raster = std::make_unique<VirtualRaster>(std::filesystem::path(source).filename().string() + ".vrt",
-                                                  BlockedDescription(warped.get(), dataset.get(), grid));
+                                                  BlockedDescription(warped.get(), dataset.get(), grid), *warpedLayout);
     NoteReprojectedCopy(raster->Name(), source, sourceType);
     return std::make_unique<WarpedGrid>(std::move(raster), used);
 }
