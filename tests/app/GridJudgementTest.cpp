@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,7 +68,22 @@ struct JudgementCase {
 
 class GridJudgementTest : public ::testing::TestWithParam<JudgementCase> {
 protected:
-    gridexport::Judgement Judge() {
+    gridexport::Judgement Judge() { return gridexport::JudgeGrids(Places(), {}, "stack", {2, {}, nullptr}); }
+
+    // As a stack reads its grids while it writes them: each on a thread of its own, all at once, the last begun first.
+    gridexport::Judgement JudgeAsWritten() {
+        const std::vector<gridexport::GridPlace> places = Places();
+        gridexport::StackReading reading(nullptr);
+        {
+            std::vector<std::jthread> readers;
+            for (std::size_t i = places.size(); i-- > 0;) {
+                readers.emplace_back([&reading, &places, i] { reading.Read(i, places[i]); });
+            }
+        }
+        return reading.Judge("stack");
+    }
+
+    std::vector<gridexport::GridPlace> Places() {
         std::vector<gridexport::GridPlace> places;
         for (std::size_t i = 0; i < GetParam().grids.size(); ++i) {
             std::string stem = "g";
@@ -79,15 +95,13 @@ protected:
             places.push_back(
                 {dir / (stem + ".asc"), dir / (stem + ".prj"), stem + ".asc", stem + ".prj", dir / (stem + ".asc")});
         }
-        return gridexport::JudgeGrids(places, {}, "stack", {2, {}, nullptr});
+        return places;
     }
 
     fakes::TempDir dir;
 };
 
-TEST_P(GridJudgementTest, JudgesTheFolderAsAModellingToolReadsIt) {
-    const JudgementCase& c = GetParam();
-    const gridexport::Judgement judgement = Judge();
+void ExpectJudged(const JudgementCase& c, const gridexport::Judgement& judgement) {
     std::vector<std::string> ids;
     std::string texts;
     for (const gridexport::Finding& finding : judgement.findings) {
@@ -100,6 +114,18 @@ TEST_P(GridJudgementTest, JudgesTheFolderAsAModellingToolReadsIt) {
     EXPECT_EQ(judgement.sound, c.sound) << texts;
     EXPECT_THAT(ids, ElementsAreArray(c.findings)) << texts;
     EXPECT_THAT(judgement.text, HasSubstr(c.text));
+}
+
+TEST_P(GridJudgementTest, JudgesTheFolderAsAModellingToolReadsIt) { ExpectJudged(GetParam(), Judge()); }
+
+// A stack reads each grid as it is written, in whatever order they are done: its judgement is the folder's.
+TEST_P(GridJudgementTest, AStackReadingItsGridsOnThreadsAsTheyAreWrittenJudgesAlike) {
+    const gridexport::Judgement folder = Judge();
+    const gridexport::Judgement written = JudgeAsWritten();
+    ExpectJudged(GetParam(), written);
+    EXPECT_EQ(written.text, folder.text);
+    EXPECT_EQ(written.commonCells, folder.commonCells);
+    EXPECT_EQ(written.gridCells, folder.gridCells);
 }
 
 const std::string arcView = Header("5", "500000.000000", "25.000000");
@@ -210,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       {"cells"},
                       "the grid in stack is not fit for a stack"},
+        // Read last to first as a stack may read them: the marks of the first grid read do not fit the others.
+        JudgementCase{"LastGridOfOtherSides",
+                      {{arcView + Row(5)}, {arcView + Row(5)}, {Header("4", "500000.000000", "25.000000") + Row(4)}},
+                      false,
+                      {"grid-lines"},
+                      "1 of the 3 grids"},
         JudgementCase{"OneGrid",
                       {{arcView + Row(5, {1})}},
                       true,

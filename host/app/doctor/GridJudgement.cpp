@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -102,6 +103,23 @@ std::optional<bool> SystemsByProj(const std::string& first, const std::string& s
     return kesto::engine::SamePrjSystem(first, second);
 }
 
+// The cells of the grid at `place`, whose header `file` holds, into `file`; `blockRead` as GridText::Cells takes it.
+void ReadCells(const GridPlace& place, GridFile& file, CellMask* mask,
+               const std::function<bool(std::size_t)>& blockRead) {
+    try {
+        std::ifstream in(place.path, std::ios::binary);
+        if (!in) {
+            throw std::runtime_error("cannot be read (" + std::error_code(errno, std::generic_category()).message() +
+                                     ")");
+        }
+        GridText text(in);
+        text.HeaderLines(file.name);
+        file.cells = text.Cells(file.header.noData, mask, blockRead, file.name);
+    } catch (const std::exception& failure) {
+        file.cellFault = failure.what();
+    }
+}
+
 // The cells of the grids whose header is known, on several threads; the caller's thread tells the progress.
 class CellReading {
 public:
@@ -156,27 +174,12 @@ private:
     void Work() {
         for (std::size_t next = m_next++; next < m_order.size(); next = m_next++) {
             const std::size_t index = m_order[next];
-            GridFile& file = m_files[index];
             if (!Cancelled()) {
-                try {
-                    std::ifstream in(m_grids[index].path, std::ios::binary);
-                    if (!in) {
-                        throw std::runtime_error("cannot be read (" +
-                                                 std::error_code(errno, std::generic_category()).message() + ")");
-                    }
-                    GridText text(in);
-                    text.HeaderLines(file.name);
-                    file.cells = text.Cells(
-                        file.header.noData, m_mask,
-                        [this](std::size_t bytes) {
-                            m_read += bytes;
-                            Tell(false);
-                            return !Cancelled();
-                        },
-                        file.name);
-                } catch (const std::exception& failure) {
-                    file.cellFault = failure.what();
-                }
+                ReadCells(m_grids[index], m_files[index], m_mask, [this](std::size_t bytes) {
+                    m_read += bytes;
+                    Tell(false);
+                    return !Cancelled();
+                });
             }
             Tell(true);
         }
@@ -396,6 +399,53 @@ Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std:
         judgement.commonCells = mask->Count();
     }
     Verdict(judgement).Judge(leftovers, folder);
+    return judgement;
+}
+
+StackReading::StackReading(const CancelRequest* cancel) : m_cancel(cancel) {}
+
+StackReading::~StackReading() = default;
+
+void StackReading::Read(std::size_t order, const GridPlace& place) {
+    const auto cancelled = [this] { return m_cancel != nullptr && m_cancel->Requested(); };
+    GridFile file = ReadHead(place);
+    if (file.header.Known() && !cancelled()) {
+        CellMask* mask = nullptr;
+        {
+            // The marks are of the first grid's cells: they count only when every grid describes that one grid.
+            const std::lock_guard lock(m_lock);
+            const std::uint64_t cells = CellsOf(file.header);
+            if (!m_maskSized) {
+                m_maskSized = true;
+                if (cells <= mostMaskedCells) {
+                    m_mask = std::make_unique<CellMask>(cells);
+                }
+            }
+            mask = m_mask && m_mask->Cells() == cells ? m_mask.get() : nullptr;
+        }
+        ReadCells(place, file, mask, [&cancelled](std::size_t /*bytes*/) { return !cancelled(); });
+    }
+    const std::lock_guard lock(m_lock);
+    m_read.insert_or_assign(order, std::move(file));
+}
+
+Judgement StackReading::Judge(const std::string& folder) {
+    Judgement judgement;
+    const std::lock_guard lock(m_lock);
+    if (m_cancel != nullptr && m_cancel->Requested()) {
+        judgement.cancelled = true;
+        return judgement;
+    }
+    for (auto& [order, file] : m_read) {
+        judgement.files.push_back(std::move(file));
+    }
+    m_read.clear();
+    judgement.verdicts = CompareGrids(judgement.files, SystemsByProj);
+    judgement.gridCells = OneGridSize(judgement.files);
+    if (judgement.gridCells && m_mask && m_mask->Cells() == *judgement.gridCells) {
+        judgement.commonCells = m_mask->Count();
+    }
+    Verdict(judgement).Judge({}, folder);
     return judgement;
 }
 

@@ -2,11 +2,15 @@
 
 #include "CancelRequest.h"
 #include "GridComparison.h"
+#include "GridText.h"
 #include "Reporter.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +78,32 @@ struct Judgement {
 // (hidden files of an interrupted export, by name) are told as such. `folder` is the folder as a person named it.
 Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std::string>& leftovers,
                      const std::string& folder, const JudgeSettings& settings);
+
+// A stack's grids read one by one as each is written, each whole on the thread that reads it, and judged together
+// once all are read, as JudgeGrids judges a folder of them: the cells, the larger part of the check, are read
+// while the other grids are still being made.
+class StackReading {
+public:
+    // Stops the reading early when `cancel` (may be null) is requested.
+    explicit StackReading(const CancelRequest* cancel);
+    StackReading(const StackReading&) = delete;
+    StackReading& operator=(const StackReading&) = delete;
+    ~StackReading();
+
+    // Reads the grid at `place` (its head, its .prj and its cells) as the `order`-th of the stack; threads may
+    // read other grids at once.
+    void Read(std::size_t order, const GridPlace& place);
+    // The judgement of the grids read, in their order; called once, when no Read runs. `folder` is the folder as
+    // a person named it.
+    Judgement Judge(const std::string& folder);
+
+private:
+    const CancelRequest* m_cancel;
+    std::mutex m_lock;
+    std::map<std::size_t, GridFile> m_read;
+    bool m_maskSized = false;
+    std::unique_ptr<CellMask> m_mask;
+};
 
 // Tells `reporter` the judgement: each finding as a warning and, when `gridLines`, a line per grid (paths as
 // `grids` tells them).

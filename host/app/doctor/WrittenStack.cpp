@@ -1,30 +1,80 @@
 #include "WrittenStack.h"
 
-#include "GridJudgement.h"
 #include "NameCheck.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <string>
 
 namespace gridexport {
 
 namespace fs = std::filesystem;
 
-bool JudgeWrittenStack(const std::vector<const HiddenOutputs*>& written, unsigned threads, Reporter& reporter,
-                       const CancelRequest& cancel) {
-    if (written.empty()) {
+WrittenStackCheck::WrittenStackCheck(unsigned threads, const CancelRequest& cancel) : m_reading(&cancel) {
+    for (unsigned i = 0; i < std::max(threads, 1U); ++i) {
+        m_threads.emplace_back([this] { Work(); });
+    }
+}
+
+WrittenStackCheck::~WrittenStackCheck() { Close(false); }
+
+void WrittenStackCheck::Add(std::size_t order, const HiddenOutputs& outputs) {
+    GridPlace place{outputs.HiddenGrid(), outputs.ProjectionWritten() ? outputs.HiddenProjection() : "",
+                    Shown(fs::path(outputs.Grid()).filename().string()),
+                    Shown(fs::path(outputs.Projection()).filename().string()), Shown(outputs.Grid())};
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_folder) {
+            const std::string folder = fs::path(outputs.Grid()).parent_path().string();
+            m_folder = Shown(folder.empty() ? "." : folder);
+        }
+        m_places.emplace_back(order, place);
+        m_waiting.emplace_back(order, std::move(place));
+    }
+    m_added.notify_one();
+}
+
+void WrittenStackCheck::Work() {
+    for (;;) {
+        std::pair<std::size_t, GridPlace> next;
+        {
+            std::unique_lock lock(m_lock);
+            m_added.wait(lock, [this] { return !m_waiting.empty() || m_closed; });
+            if (m_waiting.empty()) {
+                return;
+            }
+            next = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        m_reading.Read(next.first, next.second);
+    }
+}
+
+void WrittenStackCheck::Close(bool drained) {
+    {
+        const std::lock_guard lock(m_lock);
+        if (!drained) {
+            m_waiting.clear();
+        }
+        m_closed = true;
+    }
+    m_added.notify_all();
+    m_threads.clear();
+}
+
+bool WrittenStackCheck::Finish(Reporter& reporter) {
+    Close(true);
+    if (m_places.empty()) {
         return true;
     }
-    std::vector<GridPlace> grids;
-    for (const HiddenOutputs* outputs : written) {
-        grids.push_back({outputs->HiddenGrid(), outputs->ProjectionWritten() ? outputs->HiddenProjection() : "",
-                         Shown(fs::path(outputs->Grid()).filename().string()),
-                         Shown(fs::path(outputs->Projection()).filename().string()), Shown(outputs->Grid())});
-    }
-    const std::string folder = fs::path(written.front()->Grid()).parent_path().string();
-    const Judgement judgement = JudgeGrids(grids, {}, Shown(folder.empty() ? "." : folder), {threads, {}, &cancel});
+    const Judgement judgement = m_reading.Judge(*m_folder);
     if (judgement.cancelled) {
         return false;
+    }
+    std::sort(m_places.begin(), m_places.end(),
+              [](const auto& first, const auto& second) { return first.first < second.first; });
+    std::vector<GridPlace> grids;
+    for (const auto& [order, place] : m_places) {
+        grids.push_back(place);
     }
     TellJudgement(judgement, grids, reporter, false);
     reporter.GridChecked(judgement.sound, judgement.text);

@@ -246,6 +246,8 @@ private:
     // Ends after the sources, whose hidden files are gone by then.
     std::optional<OutputFolder> m_folder;
     Sources m_sources;
+    // A stack's check, which reads each grid as it is written; ends before the sources whose files it reads.
+    std::optional<WrittenStackCheck> m_check;
 };
 
 Outcome Run::Go() {
@@ -284,10 +286,16 @@ Outcome Run::Go() {
     } else {
         m_reporter.Starting(m_sources.front()->Entry().source.path, m_sources.front()->Outputs().Grid());
     }
+    if (Many() && !m_job.checkOnly) {
+        m_check.emplace(m_job.jobs.value_or(Platform::AvailableCores()), m_cancel);
+    }
     {
         const ExportPoller poller(m_cancel, [&](bool cancel) { stages.Poll(m_sources, cancel); });
         const Workers running(m_sources, workers, [this](std::size_t index) {
             const SourceExport& source = *m_sources[index];
+            if (m_check && source.Status() == SourceStatus::written) {
+                m_check->Add(index, source.Outputs());
+            }
             if (Many()) {
                 m_reporter.SourceFinished(
                     {index + 1, StatusWord(source.Status()), source.Entry().source.path, source.Reason()});
@@ -418,14 +426,7 @@ Outcome Run::Stack() {
         m_reporter.Warning("small-values", CountOf(faintSources) + " of the stack: " + *faintWarning);
     }
     m_reporter.StackSummary(StackTable(m_sources));
-    std::vector<const HiddenOutputs*> outputs;
-    for (const auto& source : m_sources) {
-        if (source->Status() == SourceStatus::written) {
-            outputs.push_back(&source->Outputs());
-        }
-    }
-    const bool oneGrid =
-        JudgeWrittenStack(outputs, m_job.jobs.value_or(Platform::AvailableCores()), m_reporter, m_cancel);
+    const bool oneGrid = m_check->Finish(m_reporter);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }
