@@ -16,6 +16,11 @@ constexpr std::string_view folder = "/vsimem/gridexport/";
 
 class Registry {
 public:
+    struct Entry {
+        std::string description;
+        CellLayout layout;
+    };
+
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the label, then the description it names
     std::string Add(const std::string& label, std::string description, CellLayout layout) {
         const std::scoped_lock lock(m_mutex);
@@ -29,24 +34,13 @@ public:
         m_entries.erase(name);
     }
 
-    std::optional<std::string> Description(const std::string& name) {
+    std::optional<Entry> Find(const std::string& name) {
         const std::scoped_lock lock(m_mutex);
         const auto found = m_entries.find(name);
-        return found != m_entries.end() ? std::make_optional(found->second.description) : std::nullopt;
-    }
-
-    std::optional<CellLayout> Layout(const std::string& name) {
-        const std::scoped_lock lock(m_mutex);
-        const auto found = m_entries.find(name);
-        return found != m_entries.end() ? std::make_optional(found->second.layout) : std::nullopt;
+        return found != m_entries.end() ? std::make_optional(found->second) : std::nullopt;
     }
 
 private:
-    struct Entry {
-        std::string description;
-        CellLayout layout;
-    };
-
     std::mutex m_mutex;
     std::map<std::string, Entry> m_entries;
     std::uint64_t m_lastId = 0;
@@ -69,14 +63,16 @@ std::optional<std::string> VirtualRasterDescription(const std::string& name) {
     if (!name.starts_with(folder)) {
         return std::nullopt;
     }
-    return TheRegistry().Description(name);
+    const std::optional<Registry::Entry> entry = TheRegistry().Find(name);
+    return entry ? std::make_optional(entry->description) : std::nullopt;
 }
 
 std::optional<CellLayout> VirtualRasterLayout(const std::string& name) {
     if (!name.starts_with(folder)) {
         return std::nullopt;
     }
-    return TheRegistry().Layout(name);
+    const std::optional<Registry::Entry> entry = TheRegistry().Find(name);
+    return entry ? std::make_optional(entry->layout) : std::nullopt;
 }
 
 }  // namespace kesto::engine
