@@ -4,6 +4,8 @@
 // A stack's own check, which reads each grid as it is written, ends the same way.
 
 #include "CancelRequest.h"
+#include "HeldFiles.h"
+#include "HiddenNames.h"
 #include "HiddenOutputs.h"
 #include "Reporter.h"
 #include "StackCheck.h"
@@ -77,12 +79,13 @@ TEST(DoctorCancelTest, StopsTheReadingAndEndsCancelled) {
 TEST(DoctorCancelTest, AStacksCheckCancelledWhileItReadsTellsNothing) {
     const fakes::TempDir dir;
     const std::string grid = LargeGrid();
+    const kesto::engine::HeldFolder work(dir / gridexport::WorkFolderName("aZ09bY18"));
     std::vector<std::unique_ptr<gridexport::HiddenOutputs>> outputs;
     for (int i = 0; i < 4; ++i) {
         std::string name = "g";
         name += std::to_string(i);
         outputs.push_back(std::make_unique<gridexport::HiddenOutputs>(dir / (name + ".asc")));
-        outputs.back()->Reserve();
+        outputs.back()->Reserve(work.Path());
         fakes::WriteFile(outputs.back()->HiddenGrid(), grid);
     }
     gridexport::CancelRequest cancel;

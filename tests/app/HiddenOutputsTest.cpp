@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The hidden pair of an export's outputs: made beside the final names, never over a file, put in place by a
-// rename, removed when not put in place; the final names' problems refused before anything is made.
+// The pair of an export's outputs: made in the run's work folder, never over a file, put in place by a rename or
+// left for the work folder's end; the final names' problems refused before anything is made; what interrupted
+// runs left, told apart from what runs hold and from a person's files.
 #include "HeldFiles.h"
 #include "HiddenNameIn.h"
 #include "HiddenNames.h"
 #include "HiddenOutputs.h"
+#include "Leftovers.h"
 #include "ReprojectedCopyName.h"
 #include "TempDir.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -24,7 +27,6 @@ namespace {
 
 using gridexport::HiddenOutputs;
 using gridexport::HiddenRecipeName;
-using gridexport::HiddenStem;
 using kesto::engine::ReprojectedCopyName;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -37,151 +39,146 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
     return names;
 }
 
-TEST(HiddenOutputsTest, AHiddenPairBesideTheFinalNamesGoesWhenNotPutInPlace) {
+// A work folder as a run holds one, in `folder`.
+kesto::engine::HeldFolder Work(const fakes::TempDir& folder, const char* tag = "aZ09bY18") {
+    return kesto::engine::HeldFolder(folder / gridexport::WorkFolderName(tag));
+}
+
+TEST(HiddenOutputsTest, ThePairIsWrittenInTheWorkFolderAndGoesWithItWhenNotPutInPlace) {
     const fakes::TempDir dir;
     fakes::WriteFile(dir / "dem.asc", "an earlier grid");
     {
+        const kesto::engine::HeldFolder work = Work(dir);
         HiddenOutputs outputs(dir / "dem");
         EXPECT_EQ(outputs.Grid(), dir / "dem.asc");
         EXPECT_EQ(outputs.Projection(), dir / "dem.prj");
-        outputs.Reserve();
-        EXPECT_THAT(std::filesystem::path(outputs.HiddenGrid()).filename().string(), StartsWith(".dem."));
-        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection()}) {
-            EXPECT_TRUE(gridexport::IsHiddenOutputName(std::filesystem::path(hidden).filename().string())) << hidden;
-        }
-        EXPECT_EQ(std::filesystem::path(outputs.HiddenGrid()).parent_path(), dir.path());
-        EXPECT_EQ(Names(dir.path()).size(), 3U);
+        outputs.Reserve(work.Path());
+        EXPECT_EQ(outputs.HiddenGrid(), work.Path() + "/dem.asc");
+        EXPECT_EQ(outputs.HiddenProjection(), work.Path() + "/dem.prj");
+        EXPECT_EQ(outputs.Dest(), outputs.HiddenGrid());
+        EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"dem.asc", gridexport::WorkFolderName("aZ09bY18")}));
         EXPECT_FALSE(outputs.ProjectionWritten());
         EXPECT_EQ(outputs.AsFinal("cannot write " + outputs.HiddenGrid()), "cannot write " + dir / "dem.asc");
+        EXPECT_EQ(fakes::HiddenNameIn(outputs.HiddenProjection()), outputs.HiddenProjection());
     }
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"dem.asc"});
     EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "an earlier grid");
 }
 
-TEST(HiddenOutputsTest, OnlyTheNamesOfHiddenOutputsAreTakenForThem) {
-    struct Case {
-        const char* name;
-        bool hidden;
-    };
-    for (const Case& c : std::initializer_list<Case>{{".dem.aZ09bY18.asc", true},
-                                                     {".dem.aZ09bY18.prj", true},
-                                                     {".a.b.c.aZ09bY18.asc", true},
-                                                     {"dem.aZ09bY18.asc", false},
-                                                     {".dem.aZ09bY1.asc", false},
-                                                     {".dem.aZ09-Y18.asc", false},
-                                                     {".dem-aZ09bY18.asc", false},
-                                                     {".dem.aZ09bY18.tif", false},
-                                                     {".aZ09bY18.asc", false},
-                                                     {"dem.asc", false}}) {
-        EXPECT_EQ(gridexport::IsHiddenOutputName(c.name), c.hidden) << c.name;
-    }
-}
-
 TEST(HiddenOutputsTest, PutInPlaceRenamesWhatWasWrittenAndTakesAStaleProjectionFileAway) {
     const fakes::TempDir dir;
     fakes::WriteFile(dir / "dem.prj", "an earlier grid's system");
+    const kesto::engine::HeldFolder work = Work(dir);
     HiddenOutputs outputs(dir / "dem.asc");
-    outputs.Reserve();
+    outputs.Reserve(work.Path());
     fakes::WriteFile(outputs.HiddenGrid(), "the new grid");
     const HiddenOutputs::Placed placed = outputs.PutInPlace();
     EXPECT_EQ(placed.files, std::vector<std::string>{dir / "dem.asc"});
     EXPECT_EQ(placed.staleProjection, dir / "dem.prj");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"dem.asc"});
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"dem.asc", gridexport::WorkFolderName("aZ09bY18")}));
     EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "the new grid");
 }
 
-// The new pair replaces an earlier one whole; nothing hidden stays, the earlier grid's second name included.
+// The new pair replaces an earlier one whole; nothing stays in the work folder, the earlier grid's second name
+// included.
 TEST(HiddenOutputsTest, PutInPlaceReplacesAnEarlierPairWholeAndLeavesNothingHidden) {
     const fakes::TempDir dir;
     fakes::WriteFile(dir / "dem.asc", "an earlier grid");
     fakes::WriteFile(dir / "dem.prj", "an earlier grid's system");
+    const kesto::engine::HeldFolder work = Work(dir);
     HiddenOutputs outputs(dir / "dem.asc");
-    outputs.Reserve();
+    outputs.Reserve(work.Path());
     fakes::WriteFile(outputs.HiddenGrid(), "the new grid");
     fakes::WriteFile(outputs.HiddenProjection(), "the new grid's system");
     const HiddenOutputs::Placed placed = outputs.PutInPlace();
     EXPECT_EQ(placed.files, (std::vector<std::string>{dir / "dem.asc", dir / "dem.prj"}));
     EXPECT_EQ(placed.staleProjection, std::nullopt);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"dem.asc", "dem.prj"}));
     EXPECT_EQ(fakes::ReadFile(dir / "dem.asc"), "the new grid");
     EXPECT_EQ(fakes::ReadFile(dir / "dem.prj"), "the new grid's system");
+    EXPECT_TRUE(Names(work.Path()).empty());
 }
 
-// Whatever the length of DEST's name, as long as its .asc fits in a file name: the hidden names and the
-// destination handed to the module fit too, are taken for hidden outputs of that stem and of no other.
-TEST(HiddenOutputsTest, HiddenNamesFitWhereverTheFinalNamesFit) {
+// A .prj that cannot be put in place after the grid was: the earlier grid is back, never the new grid beside the
+// earlier .prj.
+TEST(HiddenOutputsTest, APairWhoseProjectionFileCannotBePutInPlaceLeavesTheEarlierPair) {
     const fakes::TempDir dir;
-    const std::string euro = "\xE2\x82\xAC";
-    const std::vector<std::string> stems = {
-        "d",
-        std::string(234, 'a'),
-        std::string(235, 'a'),
-        std::string(241, 'b'),
-        std::string(251, 'c'),
-        std::string(221, 'e') + euro + euro + euro + euro + euro + euro + euro + euro + euro + euro,
-        std::string(224, 'e') + euro + std::string(24, 'f'),
-    };
-    for (const std::string& stem : stems) {
-        SCOPED_TRACE(std::to_string(stem.size()) + " bytes");
-        HiddenOutputs outputs(dir / (stem + ".asc"));
-        ASSERT_NO_THROW(outputs.Reserve());
-        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection(), outputs.Dest()}) {
-            const std::string name = std::filesystem::path(hidden).filename().string();
-            EXPECT_LE(name.size(), 255U);
-            EXPECT_EQ(name.find("\xE2\x82~"), std::string::npos) << "a character cut";
-            EXPECT_EQ(name.find("\xE2~"), std::string::npos) << "a character cut";
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over an earlier grid" : "where there was none");
+        const fakes::TempDir out;
+        if (earlier) {
+            fakes::WriteFile(out / "dem.asc", "an earlier grid");
         }
-        for (const std::string& hidden : {outputs.HiddenGrid(), outputs.HiddenProjection()}) {
-            const std::string name = std::filesystem::path(hidden).filename().string();
-            EXPECT_TRUE(gridexport::IsHiddenOutputName(name)) << name;
-            EXPECT_TRUE(gridexport::IsHiddenNameOf(name, stem)) << name;
-            EXPECT_FALSE(gridexport::IsHiddenNameOf(name, stem + "x")) << name;
-            EXPECT_FALSE(gridexport::IsHiddenNameOf(name, "x" + stem)) << name;
+        const kesto::engine::HeldFolder work = Work(out);
+        HiddenOutputs outputs(out / "dem.asc");
+        outputs.Reserve(work.Path());
+        fakes::WriteFile(outputs.HiddenGrid(), "the new grid");
+        fakes::WriteFile(outputs.HiddenProjection(), "the new grid's system");
+        // A folder that took the .prj's name since, with something in it: no rename can replace it.
+        std::filesystem::create_directory(out / "dem.prj");
+        fakes::WriteFile(out / "dem.prj/inside", "x");
+        EXPECT_THROW(outputs.PutInPlace(), std::runtime_error);
+        if (earlier) {
+            EXPECT_EQ(fakes::ReadFile(out / "dem.asc"), "an earlier grid");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out / "dem.asc"));
         }
     }
-    // Two long stems that differ only past the cut keep hidden names of their own.
-    const std::string longStem(245, 'g');
-    const std::string hidden = gridexport::HiddenStem(longStem + "1", "aZ09bY18") + ".asc";
-    EXPECT_TRUE(gridexport::IsHiddenNameOf(hidden, longStem + "1"));
-    EXPECT_FALSE(gridexport::IsHiddenNameOf(hidden, longStem + "2"));
-    EXPECT_EQ(gridexport::HiddenStem("dem", "aZ09bY18"), ".dem.aZ09bY18");
 }
 
-// What an export killed outright left (hidden files of DEST's names, the reprojection's copies and their
-// sidecars) goes; what a running export holds, the hidden files of other names and the user's files stay.
-TEST(HiddenOutputsTest, LeftoversGoAndWhatAnExportHoldsStays) {
+// What interrupted runs left (work folders and what they hold, staging folders still being built, an earlier
+// version's recipes under way, reprojected copies and their sidecars) goes; what a living run holds, the earlier
+// folder of an interrupted exchange, a stack's kept recipe and a person's files that only look hidden stay.
+TEST(HiddenOutputsTest, LeftoversGoAndWhatARunHoldsOrAPersonMadeStays) {
     const fakes::TempDir dir;
-    const std::vector<std::string> leftovers = {
-        HiddenStem("dem", "aZ09bY18") + ".asc", HiddenStem("dem", "aZ09bY18") + ".prj",
-        HiddenStem("dem", "Qq11Ww22") + ".asc", ReprojectedCopyName("aB3dE6"), HiddenRecipeName("Rr33Tt44")};
-    const std::set<std::string> kept = {"dem.asc",
-                                        "dem.prj",
-                                        HiddenStem("dem2", "aZ09bY18") + ".asc",
-                                        HiddenStem("other", "aZ09bY18") + ".prj",
-                                        HiddenStem("dem", "aZ09bY1") + ".asc",
-                                        "notes.txt",
-                                        HiddenStem("dem", "aZ09bY18") + ".tif"};
-    for (const std::string& name : leftovers) {
-        fakes::WriteFile(dir / name, "left");
-    }
+    const std::string leftWork = gridexport::WorkFolderName("aZ09bY18");
+    const std::string building = gridexport::StagingFolderName("Bb22Cc33");
+    const std::string earlier = gridexport::StagingFolderName("Ee44Ff55");
+    std::filesystem::create_directory(dir / leftWork);
+    fakes::WriteFile(dir / (leftWork + "/dem.asc"), "left");
+    fakes::WriteFile(dir / (leftWork + "/dem.prj"), "left");
+    std::filesystem::create_directory(dir / building);
+    fakes::WriteFile(dir / (building + "/" + std::string(gridexport::buildingMarkName)), "");
+    fakes::WriteFile(dir / (building + "/dem.asc"), "left");
+    std::filesystem::create_directory(dir / earlier);
+    fakes::WriteFile(dir / (earlier + "/notes.txt"), "a person's");
+    fakes::WriteFile(dir / ReprojectedCopyName("aB3dE6"), "left");
     fakes::WriteFile(dir / (ReprojectedCopyName("aB3dE6") + ".aux.xml"), "left");
-    for (const std::string& name : kept) {
+    fakes::WriteFile(dir / HiddenRecipeName("Rr33Tt44"), "left");
+    const std::set<std::string> persons = {"dem.asc",           "dem.prj",           ".dem.20240101.asc",
+                                           ".dem.original.prj", ".dem.aZ09bY18.asc", ".gridexport-recipe.toml",
+                                           "notes.txt"};
+    for (const std::string& name : persons) {
         fakes::WriteFile(dir / name, "kept");
     }
-    HiddenOutputs running(dir / "dem.asc");
-    running.Reserve();
+    const kesto::engine::HeldFolder running = Work(dir, "Running1");
+    fakes::WriteFile(running.Path() + "/dem.asc", "under way");
     const kesto::engine::HeldFile copy(dir / ReprojectedCopyName("zzzzzz"));
-    const kesto::engine::HeldFile recipe(dir / HiddenRecipeName("Running1"));
 
-    const std::vector<std::string> removed = HiddenOutputs(dir / "dem.asc").RemoveLeftovers();
+    const gridexport::Leftovers found = gridexport::RemoveLeftovers(dir.path());
 
-    EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
-              std::set<std::string>(leftovers.begin(), leftovers.end()));
-    std::set<std::string> expected = kept;
-    for (const std::string& held : {running.HiddenGrid(), running.HiddenProjection(), copy.Path(), recipe.Path()}) {
-        expected.insert(std::filesystem::path(held).filename().string());
-    }
+    EXPECT_EQ(std::set<std::string>(found.removed.begin(), found.removed.end()),
+              (std::set<std::string>{leftWork, building, ReprojectedCopyName("aB3dE6"), HiddenRecipeName("Rr33Tt44")}));
+    EXPECT_EQ(found.earlierFolders, std::vector<std::string>{dir / earlier});
+    std::set<std::string> expected = persons;
+    expected.insert({earlier, gridexport::WorkFolderName("Running1"), ReprojectedCopyName("zzzzzz")});
     EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(fakes::ReadFile(dir / (earlier + "/notes.txt")), "a person's");
+    EXPECT_EQ(fakes::ReadFile(running.Path() + "/dem.asc"), "under way");
+}
+
+// A forced end empties and removes every listed work folder, however many files it holds.
+TEST(HiddenOutputsTest, AForcedEndRemovesWorkFoldersWhateverTheyHold) {
+    const fakes::TempDir dir;
+    std::optional<kesto::engine::HeldFolder> work(std::in_place, dir / gridexport::WorkFolderName("aZ09bY18"));
+    for (int i = 0; i < 3000; ++i) {
+        fakes::WriteFile(work->Path() + "/g" + std::to_string(i) + ".asc", "x");
+    }
+    kesto::engine::HeldFolder unlisted(dir / gridexport::StagingFolderName("Kept0000"));
+    fakes::WriteFile(unlisted.Path() + "/dem.asc", "x");
+    unlisted.Unlist();
+    kesto::engine::RemoveHeldFiles();
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{gridexport::StagingFolderName("Kept0000")});
+    work.reset();
 }
 
 TEST(HiddenOutputsTest, FinalNamesThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {
@@ -199,7 +196,7 @@ TEST(HiddenOutputsTest, FinalNamesThatCannotBeWrittenAreRefusedBeforeAnythingIsM
     for (const auto& each : cases) {
         HiddenOutputs outputs(each.dest);
         try {
-            outputs.Reserve();
+            outputs.Reserve(dir / gridexport::WorkFolderName("aZ09bY18"));
             ADD_FAILURE() << each.dest << " was not refused";
         } catch (const std::runtime_error& refusal) {
             EXPECT_THAT(refusal.what(), HasSubstr(each.refusal));
@@ -210,22 +207,20 @@ TEST(HiddenOutputsTest, FinalNamesThatCannotBeWrittenAreRefusedBeforeAnythingIsM
 
 // The tests' check that a message shows no hidden name finds each kind of them, wherever the message puts it.
 TEST(HiddenNameIn, FindsEveryKindOfHiddenNameInAMessage) {
-    const std::string grid = "/data/out/" + HiddenStem("dem", "aZ09bY18") + ".asc";
-    const std::string prj = HiddenStem("dem", "aZ09bY18") + ".prj";
-    const std::string dest =
-        "/data/out/" + HiddenStem("dem", "aZ09bY18") + std::string(gridexport::hiddenDestExtension);
+    const std::string grid = "/data/out/" + gridexport::WorkFolderName("aZ09bY18") + "/dem.asc";
+    const std::string staged = "/data/" + gridexport::StagingFolderName("aZ09bY18") + "/dem.prj";
     const std::string copy = "/data/out/" + ReprojectedCopyName("aB3dE6");
     const std::string recipe = "/data/stack/" + gridexport::HiddenRecipeName("aZ09bY18");
-    for (const std::string& name : {grid, prj, copy, recipe}) {
+    for (const std::string& name : {grid, staged, copy, recipe}) {
         for (const std::string& message : {"cannot write " + name + ": No space left on device",
                                            "gridexport: '" + name + "' is gone.", name + "."}) {
             EXPECT_EQ(fakes::HiddenNameIn(message), name) << message;
         }
     }
-    EXPECT_NE(fakes::HiddenNameIn("cannot write " + dest), std::nullopt);
     for (const std::string& message :
          {std::string("gridexport: cannot write /data/out/dem.asc: No space left on device"),
-          std::string("gridexport: the template's grid .dem.prj of /data/.hidden/dem.asc"), std::string()}) {
+          std::string("gridexport: the template's grid .dem.prj of /data/.hidden/dem.asc"),
+          std::string("the stack's recipe: /data/stack/.gridexport-recipe.toml"), std::string()}) {
         EXPECT_EQ(fakes::HiddenNameIn(message), std::nullopt) << message;
     }
 }

@@ -35,9 +35,11 @@ void WriteLargeSource(const std::string& path) {
 
 std::map<std::string, std::uintmax_t> Files(const std::filesystem::path& folder) {
     std::map<std::string, std::uintmax_t> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code vanished;
-        files[entry.path().filename().string()] = entry.file_size(vanished);
+    std::error_code vanished;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, vanished);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(vanished)) {
+        files[entry->path().lexically_relative(folder).string()] =
+            entry->is_directory(vanished) ? 0 : entry->file_size(vanished);
     }
     return files;
 }

@@ -6,7 +6,9 @@
 #include "FileLock.h"
 #include "FolderWatch.h"
 #include "GridExportProgram.h"
+#include "HiddenNames.h"
 #include "KeptRecipe.h"
+#include "ReprojectedCopyName.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -81,9 +83,12 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {
 protected:
     void SetUp() override {
         WriteLargeSource(sources / "large.tif");
-        fakes::WriteFile(out / "notes.txt", "not the export's");
-        fakes::WriteFile(out / "large.asc", "an earlier export's grid");
-        fakes::WriteFile(out / "large.prj", "an earlier export's system");
+        // A stack's folder lies in the watched folder, where its staging folder is made.
+        folder = GetParam().road == Road::stack ? out / "stack" : out.path().string();
+        std::filesystem::create_directories(folder);
+        fakes::WriteFile(folder + "/notes.txt", "not the export's");
+        fakes::WriteFile(folder + "/large.asc", "an earlier export's grid");
+        fakes::WriteFile(folder + "/large.prj", "an earlier export's system");
         before = Files(out.path());
     }
 
@@ -96,17 +101,18 @@ protected:
             case Road::stack:
                 break;
         }
-        return {"--like", sources / "large.tif", "-o", out.path().string(), sources / "large.tif"};
+        return {"--like", sources / "large.tif", "-o", folder, sources / "large.tif"};
     }
 
     void ExpectAsBefore() const {
         EXPECT_EQ(Files(out.path()), before);
-        EXPECT_EQ(fakes::ReadFile(out / "large.asc"), "an earlier export's grid");
-        EXPECT_EQ(fakes::ReadFile(out / "large.prj"), "an earlier export's system");
+        EXPECT_EQ(fakes::ReadFile(folder + "/large.asc"), "an earlier export's grid");
+        EXPECT_EQ(fakes::ReadFile(folder + "/large.prj"), "an earlier export's system");
     }
 
     fakes::TempDir sources;
     fakes::TempDir out;
+    std::string folder;
     std::map<std::string, std::uintmax_t> before;
 };
 
@@ -151,7 +157,7 @@ TEST_P(SignalTest, WhatAKilledExportLeftGoesWithTheNextExportOfItsName) {
     ASSERT_NO_FATAL_FAILURE(WaitUntilBegun(*child, out.path(), before));
     child->Signal(SIGKILL);
     ASSERT_TRUE(child->Wait(patience)) << "the killed export did not end";
-    EXPECT_EQ(fakes::ReadFile(out / "large.asc"), "an earlier export's grid");
+    EXPECT_EQ(fakes::ReadFile(folder + "/large.asc"), "an earlier export's grid");
     std::filesystem::remove(sources / "large.tif");
     RasterRecipe small;
     small.geoTransform = {400000.0, 10000.0, 0.0, 5600000.0, 0.0, -10000.0};
@@ -163,7 +169,8 @@ TEST_P(SignalTest, WhatAKilledExportLeftGoesWithTheNextExportOfItsName) {
     EXPECT_THAT(next.errors, HasSubstr("that an interrupted export left in " + out.path().string()));
     for (const auto& [name, size] : Files(out.path())) {
         // What a stack's folder keeps beside its grids.
-        EXPECT_TRUE(before.count(name) == 1 || name == gridexport::keptRecipeName) << name << " is left";
+        EXPECT_TRUE(before.count(name) == 1 || std::filesystem::path(name).filename() == gridexport::keptRecipeName)
+            << name << " is left";
     }
 }
 
@@ -179,8 +186,8 @@ const SignalCase signalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Roads, SignalTest, ::testing::ValuesIn(signalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// While an export reprojects, its hidden pair and the copy that GDAL writes are held, so that no other export
-// takes them for leftovers: the lock stays with the files their writers open by name.
+// While an export reprojects, its work folder is held, so that no other export takes it for a leftover, and holds
+// the pair and the copy that GDAL writes, itself held as it is opened by name.
 TEST(HeldWhileRunningTest, EveryHiddenFileOfARunningExportIsHeld) {
     const fakes::TempDir dir;
     WriteLargeSource(dir / "large.tif");
@@ -191,12 +198,25 @@ TEST(HeldWhileRunningTest, EveryHiddenFileOfARunningExportIsHeld) {
 
     std::set<std::string> hidden;
     for (const auto& [name, size] : Files(dir.path())) {
-        if (name.front() == '.' && name.find(".aux.xml") == std::string::npos) {
+        if (name.front() == '.' && name.find('/') == std::string::npos) {
             hidden.insert(name);
-            EXPECT_TRUE(fakes::Locked(dir / name)) << name << " is not held";
         }
     }
-    EXPECT_EQ(hidden.size(), 3U) << "the hidden pair and the reprojected copy";
+    ASSERT_EQ(hidden.size(), 1U) << ::testing::PrintToString(hidden);
+    const std::string work = *hidden.begin();
+    EXPECT_TRUE(gridexport::IsWorkFolderName(work)) << work;
+    EXPECT_TRUE(fakes::Locked(dir / work)) << work << " is not held";
+    std::set<std::string> inside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / work)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".aux.xml") == std::string::npos) {
+            inside.insert(name);
+        }
+        if (kesto::engine::IsReprojectedCopyName(name)) {
+            EXPECT_TRUE(fakes::Locked(entry.path().string())) << name << " is not held";
+        }
+    }
+    EXPECT_EQ(inside.size(), 3U) << "the pair and the reprojected copy: " << ::testing::PrintToString(inside);
     child->Signal(SIGINT);
     const std::optional<Ending> ending = child->Wait(patience);
     ASSERT_TRUE(ending);

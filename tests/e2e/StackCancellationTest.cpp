@@ -2,6 +2,7 @@
 // A stack cancelled after its first source was written: the program ends with status 130 and keeps no file of
 // the stack, neither the finished outputs nor the running ones nor a warped copy; the folder it made is gone.
 #include "GridExportProgram.h"
+#include "HiddenNames.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
@@ -60,12 +61,15 @@ TEST_P(StackCancellationTest, KeepsNoFileOfTheStack) {
     const std::optional<std::string> firstWritten = child->WaitForLine("source 1 ", patience);
     ASSERT_EQ(firstWritten, "source 1 written " + dir / "first.tif") << child->Errors();
     ASSERT_TRUE(child->Running()) << "the stack ended before it could be interrupted: " << child->Errors();
-    // Written under a hidden name until the whole stack is kept.
+    // Written into a staging folder beside the stack's folder until the whole stack is kept.
     ASSERT_FALSE(std::filesystem::exists(dir / "stack/first.asc"));
-    const std::set<std::string> hidden = Names(dir / "stack");
-    ASSERT_TRUE(std::any_of(hidden.begin(), hidden.end(), [](const std::string& name) {
-        return name.rfind(".first.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".asc";
-    })) << ::testing::PrintToString(hidden);
+    std::vector<std::string> staged;
+    for (const std::string& name : Names(dir.path())) {
+        if (gridexport::IsStagingFolderName(name) && std::filesystem::exists(dir / (name + "/first.asc"))) {
+            staged.push_back(name);
+        }
+    }
+    ASSERT_EQ(staged.size(), 1U) << ::testing::PrintToString(Names(dir.path()));
     if (GetParam().signal != 0) {
         child->Signal(GetParam().signal);
     } else {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // gridexport --check-stack on folders that GDAL's AAIGrid driver and gridexport's own stack export wrote: the exit
 // status, the warnings that name each file and what differs, and the line per grid of the progress mode.
+#include "FolderWatch.h"
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
+#include "HiddenNames.h"
 #include "KeptRecipe.h"
 #include "ProgressLog.h"
 #include "StackSources.h"
@@ -344,17 +346,18 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"warning: b.asc: b.prj begins with a UTF-8 byte-order mark"},
                    {"another coordinate system"}},
-        // An interrupted export's half-written hidden files are no grid of the stack; the kept recipe is no news.
+        // An interrupted export's work folder is no grid of the stack; the kept recipe is no news.
         FolderCase{"LeftoversAndTheKeptRecipe",
                    [](const fakes::TempDir& dir) {
-                       WriteText(dir, ".b.Ab12Cd34.asc", header + "NODATA_value -9999\n1 2 3");
-                       WriteText(dir, ".b.Ab12Cd34.prj", "");
+                       std::filesystem::create_directory(dir / ("grids/" + gridexport::WorkFolderName("Ab12Cd34")));
+                       WriteText(dir, gridexport::WorkFolderName("Ab12Cd34") + "/b.asc",
+                                 header + "NODATA_value -9999\n1 2 3");
                        WriteText(dir, gridexport::keptRecipeName, "like = \"a.tif\"\n");
                    },
                    0,
-                   {"warning: .b.Ab12Cd34.asc: a hidden file that an interrupted export left, not a grid of the "
-                    "stack (remove it)",
-                    "warning: .b.Ab12Cd34.prj: a hidden file", "the grid in "},
+                   {"warning: .gridexport-Ab12Cd34.work: a hidden file that an interrupted export left, not a grid "
+                    "of the stack (remove it)",
+                    "the grid in "},
                    {"the 2 grids", "recipe"}},
         // Each header carries its own no-data value, which modelling tools read.
         FolderCase{"OtherNoDataValue",
@@ -451,6 +454,14 @@ TEST_P(OneVerdictTest, TheStackAndTheDoctorAgree) {
 
     const std::vector<std::string> verdict = LinesOf(stack.output, "gridcheck");
     ASSERT_EQ(verdict.size(), 1U) << stack.output;
+    EXPECT_EQ(stack.ending, Exited(GetParam().sound ? 0 : 1)) << stack.errors;
+    if (!GetParam().sound) {
+        // An unfit stack keeps nothing: its folder is as it was, and the doctor has nothing to judge.
+        EXPECT_EQ(verdict.front().rfind("different ", 0), 0U) << verdict.front();
+        EXPECT_TRUE(!std::filesystem::exists(dir / "grids") || std::filesystem::is_empty(dir / "grids"))
+            << ::testing::PrintToString(Files(dir / "grids"));
+        return;
+    }
     const ProgressLog log = ReadProgressLog(check.output);
     ASSERT_TRUE(log.end);
     EXPECT_EQ(verdict.front(), (GetParam().sound ? "one-grid " : "different ") + log.end->text);

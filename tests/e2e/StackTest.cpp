@@ -28,6 +28,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::set<std::string> Names(const std::filesystem::path& folder) {
@@ -181,7 +182,11 @@ TEST_F(StackTest, ConcurrentExportsWriteTheBytesOfOneByOneRuns) {
     }
 }
 
-TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
+// Every source is still exported and judged, so that all the faults are told at once; then the stack keeps nothing
+// and its folder is as it was.
+TEST_F(StackTest, AFailingSourceIsReportedTheOthersAreJudgedAndNothingIsKept) {
+    std::filesystem::create_directory(dir / "stack");
+    fakes::WriteFile(dir / "stack/elevation.asc", "an earlier grid");
     fakes::WriteFile(dir / "notes.tif", "not a raster");
     RasterRecipe plain = StackTemplate();
     plain.srs.clear();
@@ -203,13 +208,13 @@ TEST_F(StackTest, AFailingSourceIsReportedAndTheOthersAreWritten) {
     EXPECT_THAT(lines, Contains("reason 2 not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains("source 6 refused " + dir / "unplaced.tif"));
     EXPECT_THAT(lines, Contains("source 1 written " + dir / "elevation.tif"));
-    EXPECT_THAT(lines, Contains("file " + dir / "stack/rainfall.prj"));
+    EXPECT_THAT(lines, Not(Contains(StartsWith("file "))));
     EXPECT_THAT(lines, Contains("warning source-refused " + dir / "notes.tif" + ": not a raster GDAL can open"));
     EXPECT_THAT(lines, Contains(StartsWith("warning source-refused " + dir / "unplaced.tif" + ": ")));
-    EXPECT_EQ(lines.back(), "end failed 1 4 of 6 sources written");
-    // The grids of the four sources written and the recipe of the run.
-    EXPECT_EQ(Names(dir / "stack").size(), 9U);
-    EXPECT_TRUE(std::filesystem::exists(dir / (std::string("stack/") + gridexport::keptRecipeName)));
+    EXPECT_EQ(lines.back(),
+              "end failed 1 4 of 6 sources written; no file of the stack was kept, " + dir / "stack" + " is as it was");
+    EXPECT_EQ(Names(dir / "stack"), std::set<std::string>{"elevation.asc"});
+    EXPECT_EQ(fakes::ReadFile(dir / "stack/elevation.asc"), "an earlier grid");
 }
 
 TEST_F(StackTest, TheProgressLinesOfAStack) {

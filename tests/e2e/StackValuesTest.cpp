@@ -238,10 +238,10 @@ TEST_F(StackValuesTest, ASourceThatCoversNoCellWarnsAndTheStackEnds) {
     EXPECT_THAT(run.errors,
                 HasSubstr("warning: " + dir / "elsewhere.tif" + ": no cell of the template's grid holds data"));
     EXPECT_THAT(run.errors, Not(HasSubstr("classes.tif: no cell")));
-    const RasterContent far = ReadAsciiGrid(dir / "stack/elsewhere.asc");
-    for (const double cell : far.cells) {
-        ASSERT_EQ(cell, *far.noData);
-    }
+    // An unfit stack is kept whole or not at all.
+    EXPECT_THAT(run.errors, HasSubstr("no file of the stack was kept"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "stack/elsewhere.asc"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "stack/classes.asc"));
 }
 
 }  // namespace

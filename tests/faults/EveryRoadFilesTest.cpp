@@ -70,33 +70,31 @@ TEST_P(EveryRoadFiles, ANameThatFitsExportsWhateverItsLength) {
     }
 }
 
-// Hidden files of DEST's names and a reprojection's copy that no process holds are what a killed export left:
-// they go, with a warning; the hidden files of another name, a file that a running export holds and the user's
-// files stay.
+// A work folder and a reprojection's copy that no process holds are what a killed export left: they go, with a
+// warning; a copy that a running export holds and the user's files, those that only look hidden among them, stay.
 TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     const std::string source = sources / "dem.tif";
     WriteGeoTiff(source, {});
-    const std::vector<std::string> leftovers = {gridexport::HiddenStem("dem", "aZ09bY18") + ".asc",
-                                                gridexport::HiddenStem("dem", "aZ09bY18") + ".prj",
-                                                kesto::engine::ReprojectedCopyName("aB3dE6")};
-    for (const std::string& name : leftovers) {
-        fakes::WriteFile(out / name, std::string(4096, 'x'));
-    }
-    fakes::WriteFile(out / (gridexport::HiddenStem("other", "aZ09bY18") + ".asc"), "another destination's");
+    const std::string leftWork = gridexport::WorkFolderName("aZ09bY18");
+    std::filesystem::create_directory(out / leftWork);
+    fakes::WriteFile(out / (leftWork + "/dem.asc"), std::string(4096, 'x'));
+    fakes::WriteFile(out / (leftWork + "/dem.prj"), "x");
+    const std::vector<std::string> leftovers = {leftWork, kesto::engine::ReprojectedCopyName("aB3dE6")};
+    fakes::WriteFile(out / leftovers[1], std::string(4096, 'x'));
+    fakes::WriteFile(out / ".dem.20240101.asc", "the user's");
     fakes::WriteFile(out / "notes.txt", "the user's");
-    const kesto::engine::HeldFile running(out / (gridexport::HiddenStem("dem", "Running1") + ".asc"));
+    const kesto::engine::HeldFile running(out / kesto::engine::ReprojectedCopyName("Runnin"));
 
     const ProgramRun run = RunGridExport(Arguments(source));
 
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("removed 3 hidden files that an interrupted export left in " + out.path().string()),
-              std::string::npos)
+    EXPECT_NE(run.errors.find("removed 2 hidden entries that an interrupted export left in "), std::string::npos)
         << run.errors;
     for (const std::string& name : leftovers) {
         EXPECT_NE(run.errors.find(name), std::string::npos) << run.errors;
     }
-    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", gridexport::HiddenStem("other", "aZ09bY18") + ".asc",
-                                       "notes.txt", gridexport::HiddenStem("dem", "Running1") + ".asc"}));
+    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".dem.20240101.asc", "notes.txt",
+                                       kesto::engine::ReprojectedCopyName("Runnin")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EveryRoadFiles, everyRoad, RoadName);

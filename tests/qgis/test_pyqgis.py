@@ -595,7 +595,7 @@ class StackTest(Folder):
                                      qgis_harness.read_bytes(os.path.join(reference, file_name)),
                                      file_name)
 
-    def test_a_refused_source_is_a_warning_and_the_run_an_error_naming_the_files_kept(self):
+    def test_a_refused_source_is_a_warning_and_the_run_an_error_that_keeps_nothing(self):
         # A grid without a coordinate system cannot be placed on the template's grid.
         refused = os.path.join(self.folder, 'unplaced.tif')
         dataset = gdal.GetDriverByName('GTiff').Create(refused, 4, 3, 1, gdal.GDT_Float32)
@@ -608,12 +608,11 @@ class StackTest(Folder):
                 'INPUTS': [os.path.join(self.samples, 'landcover_byte.tif'), refused],
                 'TEMPLATE': os.path.join(self.samples, 'dem_utm.tif'), 'OUTPUT_FOLDER': output},
                 feedback=feedback)
-        self.assertIn('1 of 2 sources written', str(raised.exception))
-        self.assertIn('kept: ' + os.path.join(output, 'landcover_byte.asc'), str(raised.exception))
+        self.assertIn('1 of 2 sources written; no file of the stack was kept', str(raised.exception))
         # gridexport's reason for the refusal reaches the log as a warning that names the source.
         self.assertTrue([text for text in feedback.warnings if refused in text])
-        self.assertEqual(sorted(os.listdir(output)),
-                         ['.gridexport-recipe.toml', 'landcover_byte.asc', 'landcover_byte.prj'])
+        # A stack is kept whole or not at all: the folder is as it was.
+        self.assertEqual(os.listdir(output), [])
 
 
 class ValuesTest(Folder):

@@ -4,17 +4,17 @@
 // that give those names, so that the check follows the names wherever they go.
 
 #include "HiddenNames.h"
-#include "ReprojectedCopyName.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fakes {
 
-// The first word of `text` whose file name is a hidden name of an export (its .asc or .prj under way, the
-// destination handed to the module, a reprojected copy, a stack's recipe under way); nothing when it shows none.
+// The first word of `text` that names an entry of the program's under way or a file in one (a work or staging
+// folder, a reprojected copy, an earlier version's recipe under way); nothing when it shows none.
 inline std::optional<std::string> HiddenNameIn(const std::string& text) {
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -23,10 +23,12 @@ inline std::optional<std::string> HiddenNameIn(const std::string& text) {
         while (!word.empty() && word.back() == '.') {
             word.pop_back();
         }
-        const std::string name = word.substr(word.find_last_of('/') + 1);
-        if (word.find(gridexport::hiddenDestExtension) != std::string::npos || gridexport::IsHiddenOutputName(name) ||
-            kesto::engine::IsReprojectedCopyName(name) || gridexport::IsHiddenRecipeName(name)) {
-            return word;
+        for (std::size_t part = 0; part <= word.size();) {
+            const std::size_t next = std::min(word.find('/', part), word.size());
+            if (gridexport::IsProgramsHiddenName(std::string_view(word).substr(part, next - part))) {
+                return word;
+            }
+            part = next + 1;
         }
         at = end + 1;
     }

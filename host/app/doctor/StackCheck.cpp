@@ -32,7 +32,7 @@ FolderGrids GridsIn(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         std::error_code ignored;
         const std::string name = entry.path().filename().string();
-        if (IsHiddenOutputName(name)) {
+        if (IsProgramsHiddenName(name)) {
             found.leftovers.push_back(Shown(name));
         } else if (HasGridExtension(entry.path()) && entry.is_regular_file(ignored)) {
             found.grids.push_back(entry.path());

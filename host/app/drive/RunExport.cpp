@@ -4,22 +4,29 @@
 #include "ErrorReport.h"
 #include "ExportPoller.h"
 #include "ExportWarnings.h"
+#include "FolderHold.h"
 #include "GdalEngine.h"
+#include "HeldFiles.h"
+#include "HiddenNames.h"
 #include "HiddenOutputs.h"
 #include "KeptRecipe.h"
+#include "Leftovers.h"
 #include "MessageNumber.h"
 #include "OutputFolder.h"
+#include "PausePoint.h"
 #include "Platform.h"
 #include "PrecisionWarnings.h"
 #include "ReadObservations.h"
 #include "SourceExport.h"
 #include "SourceIdentity.h"
 #include "SourceSettings.h"
+#include "StackFolder.h"
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
 #include "WrittenStack.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -31,7 +38,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -229,13 +238,16 @@ public:
     Outcome Go();
 
 private:
+    // The folder the run writes into, held, cleared of leftovers, and the work folder where its sources write.
+    void Prepare();
     // Several grids: a stack, or the bands of one source.
     bool Many() const { return m_job.folder.has_value() || m_sources.size() > 1; }
     Outcome Single();
     Outcome ManyChecked();
     Outcome Stack();
     Outcome CancelledOutcome() const;
-    void KeepRecipe();
+    void FlushAll() const;
+    std::vector<std::string> Exchange();
 
     const ExportJob& m_job;
     Reporter& m_reporter;
@@ -245,6 +257,11 @@ private:
     GridTemplate m_grid;
     // Ends after the sources, whose hidden files are gone by then.
     std::optional<OutputFolder> m_folder;
+    std::optional<FolderHold> m_hold;
+    // A stack's road to its folder, or the work folder of a single export (or the bands of one); each removes what
+    // was not put in place when it ends, after the sources.
+    std::optional<StackFolder> m_stackFolder;
+    std::optional<kesto::engine::HeldFolder> m_work;
     Sources m_sources;
     // A stack's check, which reads each grid as it is written; ends before the sources whose files it reads.
     std::optional<WrittenStackCheck> m_check;
@@ -280,6 +297,9 @@ Outcome Run::Go() {
     }
     if (m_job.folder) {
         m_folder.emplace(*m_job.folder);
+    }
+    if (!m_job.checkOnly) {
+        Prepare();
     }
     if (Many()) {
         stages.Begin("export");
@@ -325,6 +345,59 @@ Outcome Run::Go() {
     return outcome;
 }
 
+void Run::Prepare() {
+    const std::string folder =
+        m_job.folder ? *m_job.folder : Platform::ParentFolder(m_sources.front()->Outputs().Grid());
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) {
+        // The source's check names what is wrong with its destination.
+        return;
+    }
+    if (m_job.folder) {
+        m_hold.emplace(folder, FolderHold::Kind::sole);
+    }
+    const Leftovers left = RemoveLeftovers(folder);
+    for (const std::string& text : LeftoverTexts(left, folder)) {
+        m_reporter.Warning("leftovers", text);
+    }
+    if (m_job.folder) {
+        // A stack's staging folders are made beside its folder.
+        const std::string parent = std::filesystem::path(std::filesystem::canonical(folder)).parent_path().string();
+        for (const std::string& text : LeftoverTexts(RemoveLeftovers(parent), parent)) {
+            m_reporter.Warning("leftovers", text);
+        }
+        std::vector<std::string> written;
+        for (const auto& source : m_sources) {
+            written.push_back(std::filesystem::path(source->Outputs().Grid()).filename().string());
+            written.push_back(std::filesystem::path(source->Outputs().Projection()).filename().string());
+        }
+        written.emplace_back(keptRecipeName);
+        m_stackFolder.emplace(folder, written, PerFileRoadAsked());
+        if (const std::optional<std::string>& why = m_stackFolder->NotWhole()) {
+            m_reporter.Warning("stack-not-whole", "the stack is put in place file by file, not as one folder: " + *why +
+                                                      "; an interruption while its files are put in place may leave "
+                                                      "grids of two runs in " +
+                                                      folder);
+        }
+        m_settings.workFolder = m_stackFolder->WorkFolder();
+        return;
+    }
+    for (int attempt = 0; attempt < 100 && !m_work; ++attempt) {
+        try {
+            m_work.emplace((std::filesystem::path(folder) / WorkFolderName(RandomHiddenTag())).string());
+        } catch (const std::system_error& failure) {
+            if (failure.code().value() != EEXIST) {
+                // The source's check names what is wrong with its destination.
+                return;
+            }
+        }
+    }
+    if (m_work) {
+        m_hold.emplace(folder, FolderHold::Kind::shared);
+        m_settings.workFolder = m_work->Path();
+    }
+}
+
 Outcome Run::CancelledOutcome() const {
     // The sources' hidden files go with them; the folders the run made go when nothing else is in them.
     return Many() ? Outcome{Status::cancelled, exitCancelled,
@@ -351,6 +424,7 @@ Outcome Run::Single() {
     for (const ExportWarning& warning : source.Warnings()) {
         m_reporter.Warning(warning.id, warning.text);
     }
+    const FolderHold::Turn turn(*m_hold);
     const std::vector<std::string> kept = PutInPlace(m_sources, m_reporter);
     const bool unstatable = std::any_of(source.Warnings().begin(), source.Warnings().end(),
                                         [](const ExportWarning& warning) { return warning.id == "no-prj"; });
@@ -379,15 +453,36 @@ Outcome Run::ManyChecked() {
     return fit == m_sources.size() ? Checked(counts) : Failed(counts);
 }
 
-// The folder keeps the recipe of the run beside the grids it put in place.
-void Run::KeepRecipe() {
-    std::vector<KeptSource> kept;
+void Run::FlushAll() const {
     for (const auto& source : m_sources) {
-        kept.push_back({source->Entry().source, std::filesystem::path(source->Entry().dest).stem().string(),
-                        source->ResamplingUsed()});
+        source->Outputs().Flush();
     }
-    KeptRecipe recipe(*m_job.folder, KeptRecipeText(m_job, kept));
-    m_reporter.Note("the stack's recipe: " + recipe.PutInPlace());
+}
+
+// The exchange of the stack's folder for the one the run built; the files kept told.
+std::vector<std::string> Run::Exchange() {
+    std::vector<std::string> stale;
+    for (const auto& source : m_sources) {
+        struct stat info {};
+        if (!source->Outputs().ProjectionWritten() && ::lstat(source->Outputs().Projection().c_str(), &info) == 0) {
+            stale.push_back(source->Outputs().Projection());
+        }
+    }
+    std::vector<std::string> kept;
+    for (const auto& source : m_sources) {
+        kept.push_back(source->Outputs().Grid());
+        if (source->Outputs().ProjectionWritten()) {
+            kept.push_back(source->Outputs().Projection());
+        }
+    }
+    std::vector<std::string> notes = m_stackFolder->Exchange();
+    for (const std::string& file : stale) {
+        notes.push_back("removed " + file + ": it described an earlier grid, and the new one has no coordinate system");
+    }
+    for (const std::string& file : kept) {
+        m_reporter.FileKept(file);
+    }
+    return notes;
 }
 
 Outcome Run::Stack() {
@@ -430,13 +525,44 @@ Outcome Run::Stack() {
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }
-    if (written > 0) {
-        KeepRecipe();
-    }
-    PutInPlace(m_sources, m_reporter);
     const std::string counts =
         std::to_string(written) + " of " + CountOf(m_sources.size(), AnyAllBands(m_job)) + " written";
-    return written == m_sources.size() && oneGrid ? Exported(counts) : Failed(counts);
+    // Kept whole or not at all: every fault was told above, and the folder stays as it was.
+    if (written != m_sources.size() || !oneGrid) {
+        return Failed(counts + (m_job.folder ? "; no file of the stack was kept, " + *m_job.folder + " is as it was"
+                                             : "; no file was kept"));
+    }
+    std::optional<KeptRecipe> recipe;
+    if (m_job.folder) {
+        std::vector<KeptSource> kept;
+        for (const auto& source : m_sources) {
+            kept.push_back({source->Entry().source, std::filesystem::path(source->Entry().dest).stem().string(),
+                            source->ResamplingUsed()});
+        }
+        recipe.emplace(m_settings.workFolder, *m_job.folder, KeptRecipeText(m_job, kept));
+    }
+    PausePoint("written");
+    FlushAll();
+    PausePoint("synced");
+    // The cancel holds until the folder takes the new files; from then on the run is done.
+    if (m_cancel.Requested()) {
+        return CancelledOutcome();
+    }
+    if (m_stackFolder && !m_stackFolder->NotWhole()) {
+        const std::vector<std::string> notes = Exchange();
+        PausePoint("exchanged");
+        m_reporter.Note("the stack's recipe: " + recipe->Final());
+        for (const std::string& note : notes) {
+            m_reporter.Note(note);
+        }
+        return Exported(counts);
+    }
+    const FolderHold::Turn turn(*m_hold);
+    PutInPlace(m_sources, m_reporter);
+    if (recipe) {
+        m_reporter.Note("the stack's recipe: " + recipe->PutInPlace());
+    }
+    return Exported(counts);
 }
 
 }  // namespace

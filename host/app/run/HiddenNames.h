@@ -6,36 +6,38 @@
 
 namespace gridexport {
 
-// The names under which an export writes DEST's .asc and .prj until it puts them in place: "." + DEST's stem +
-// "." + a tag of letters and digits + the extension, in DEST's folder. A stem too long for that name to fit where
-// DEST's own names fit is cut and marked by a hash of the whole stem ("~" and eight hex digits), so that the
-// names of two long stems stay apart. One rule for the writer, for whoever clears what an interrupted export
-// left, and for whoever reads a folder of grids and must pass such files over.
+// The names of what a run makes beside the files a person or a model reads, until it puts its files in place:
+// every one begins with the mark ".gridexport-", is a folder or ends in no grid's extension, so that no reader takes
+// it for a grid and no person's file is taken for one of them. One rule for the writer, for whoever clears what an
+// interrupted run left, and for whoever reads a folder of grids and must pass such entries over.
+inline constexpr std::string_view hiddenMark = ".gridexport-";
 inline constexpr std::size_t hiddenTagLength = 8;
-
-// The longest extension given to a hidden stem (the destination handed to the module).
-inline constexpr std::string_view hiddenDestExtension = ".gridexport";
 
 // A new tag: hiddenTagLength letters and digits, drawn at random.
 std::string RandomHiddenTag();
 // Whether `tag` is one that RandomHiddenTag may give.
 bool IsHiddenTag(std::string_view tag);
 
-// The hidden name (no folder, no extension) of a file of final stem `stem` with `tag`; with hiddenDestExtension
-// or a four-byte extension it fits in a file name whenever the stem's own .asc does.
-std::string HiddenStem(const std::string& stem, const std::string& tag);
+// The folder, in DEST's folder, where a run writes its files until it renames them onto their final names:
+// ".gridexport-" + `tag` + ".work".
+std::string WorkFolderName(const std::string& tag);
+// The folder, beside a stack's folder, where a stack builds the folder's new content until the two are exchanged:
+// ".gridexport-" + `tag` + ".stack". After an exchange that a run did not finish it is the stack's earlier folder.
+std::string StagingFolderName(const std::string& tag);
+bool IsWorkFolderName(std::string_view name);
+bool IsStagingFolderName(std::string_view name);
 
-// Whether `fileName` (no folder) is a hidden .asc or .prj of an export under way or interrupted.
-bool IsHiddenOutputName(std::string_view fileName);
+// The file that marks a staging folder as one still being built (its files are the run's own or links of files
+// that live on in the stack's folder), as against the earlier folder of an interrupted exchange.
+inline constexpr std::string_view buildingMarkName = ".gridexport-building";
 
-// Whether `fileName` (no folder) is a hidden .asc or .prj of an export to a destination of stem `stem`.
-bool IsHiddenNameOf(std::string_view fileName, const std::string& stem);
-
-// The name under which a stack writes the recipe its folder keeps until it puts it in place:
-// ".gridexport-recipe." + `tag` + ".toml".
+// The name under which an earlier version wrote a stack's recipe under way: ".gridexport-recipe." + `tag` +
+// ".toml"; still a leftover of this program's.
 std::string HiddenRecipeName(const std::string& tag);
-
-// Whether `fileName` (no folder) is the hidden recipe of a stack under way or killed.
 bool IsHiddenRecipeName(std::string_view fileName);
+
+// Whether `name` (no folder) is an entry of this program's under way or left by a run that did not end: a work or
+// staging folder, the building mark, an earlier version's recipe under way, a reprojection's copy.
+bool IsProgramsHiddenName(std::string_view name);
 
 }  // namespace gridexport

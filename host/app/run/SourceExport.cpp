@@ -173,9 +173,8 @@ public:
                 return;
             }
         }
-        RemoveLeftovers();
         try {
-            m_source.m_outputs.Reserve();
+            m_source.m_outputs.Reserve(m_settings.workFolder);
         } catch (const std::runtime_error& problem) {
             m_source.Finish(SourceStatus::refused, problem.what(), false);
             return;
@@ -190,22 +189,6 @@ private:
         }
         m_source.Finish(SourceStatus::cancelled, when);
         return true;
-    }
-
-    // What exports of DEST killed outright left, told as a warning.
-    void RemoveLeftovers() {
-        const std::vector<std::string> removed = m_source.m_outputs.RemoveLeftovers();
-        if (removed.empty()) {
-            return;
-        }
-        std::string names;
-        for (const std::string& name : removed) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        m_warnings.push_back({"leftovers", "removed " + std::to_string(removed.size()) + " hidden file" +
-                                               (removed.size() == 1 ? "" : "s") +
-                                               " that an interrupted export left in " +
-                                               Platform::ParentFolder(m_source.m_outputs.Grid()) + ": " + names});
     }
 
     // Names the host layer takes and outputs that do not overwrite the source.

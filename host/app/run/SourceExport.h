@@ -41,6 +41,9 @@ struct RunSettings {
     bool verbose = false;
     const Session* session = nullptr;
     const CancelRequest* cancel = nullptr;
+    // The run's work folder (held by the run), where every source writes its files until the run puts them in
+    // place.
+    std::string workFolder;
 };
 
 // Where one source goes: its own settings, and its .asc and .prj.

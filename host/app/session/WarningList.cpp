@@ -27,8 +27,10 @@ constexpr std::array kinds{
     WarningKind{"source-refused", "a source of a stack was not exported: PATH: why", true},
     WarningKind{"source-failed", "the export of a source of a stack failed: PATH: why", true},
     WarningKind{"leftovers",
-                "hidden files that an interrupted export left: removed by an export of their names, named by "
-                "--check-stack"},
+                "hidden entries (.gridexport-*) that an interrupted run left: removed by the next export into their "
+                "folder, named by --check-stack; an earlier stack folder that an interrupted run left is named"},
+    WarningKind{"stack-not-whole",
+                "a stack's folder cannot be exchanged whole (named why): its files are put in place one by one"},
     WarningKind{"grid-lines", "the grids of a stack (or of --check-stack's folder) do not describe one grid"},
     WarningKind{"nodata-differs", "a grid's NODATA_value differs from the others' (each file carries its own)"},
     WarningKind{"not-a-grid", "a stack's check or --check-stack: a .asc whose header is no grid's"},

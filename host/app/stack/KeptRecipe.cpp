@@ -1,8 +1,6 @@
 #include "KeptRecipe.h"
 
 #include "GdalEngine.h"
-#include "HeldFiles.h"
-#include "HiddenNames.h"
 #include "Localization.h"
 #include "Options.h"
 #include "SourceIdentity.h"
@@ -129,32 +127,11 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
     return text.str();
 }
 
-namespace {
-
-constexpr int reserveAttempts = 100;
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the final name that messages give
-kesto::engine::HeldFile NewHiddenRecipe(const std::string& folder, const std::string& final) {
-    for (int attempt = 0;; ++attempt) {
-        const std::string name = HiddenRecipeName(RandomHiddenTag());
-        try {
-            return kesto::engine::HeldFile((std::filesystem::path(folder) / name).string());
-        } catch (const std::system_error& error) {
-            if (error.code() != std::errc::file_exists || attempt + 1 == reserveAttempts) {
-                throw std::runtime_error("cannot write the recipe of the stack beside " + final + ": " +
-                                         error.code().message());
-            }
-        }
-    }
-}
-
-}  // namespace
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then what it keeps
-KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
-    : m_final((std::filesystem::path(folder) / keptRecipeName).string()) {
-    m_hidden.emplace(NewHiddenRecipe(folder, m_final));
-    const int fd = ::open(m_hidden->Path().c_str(), O_WRONLY | O_CLOEXEC);
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folders, then what the stack's folder keeps
+KeptRecipe::KeptRecipe(const std::string& workFolder, const std::string& folder, const std::string& text)
+    : m_written((std::filesystem::path(workFolder) / keptRecipeName).string()),
+      m_final((std::filesystem::path(folder) / keptRecipeName).string()) {
+    const int fd = ::open(m_written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         throw std::runtime_error("cannot write the recipe of the stack " + m_final + ": " + std::strerror(errno));
     }
@@ -179,11 +156,10 @@ KeptRecipe::KeptRecipe(const std::string& folder, const std::string& text)
 }
 
 std::string KeptRecipe::PutInPlace() {
-    if (::rename(m_hidden->Path().c_str(), m_final.c_str()) != 0) {
+    if (::rename(m_written.c_str(), m_final.c_str()) != 0) {
         throw std::runtime_error("cannot put the recipe of the stack in place as " + m_final + ": " +
                                  std::strerror(errno));
     }
-    m_hidden->Moved();
     return m_final;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ExportJob.h"
-#include "HeldFiles.h"
 #include "SourceSettings.h"
 
 #include <optional>
@@ -27,23 +26,25 @@ struct KeptSource {
 // again writes the same grids.
 std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& sources);
 
-// The recipe of a stack, written under a hidden name in the stack's folder (held, as the grids' hidden files are,
-// so that a forced end removes it and a later export into the folder removes what a killed one left) and put in place by a rename
-// only when the run is kept; removed otherwise.
+// The recipe of a stack, written into the run's work folder with the grids and put in place with them only when the
+// run is kept: with the whole work folder, or by a rename into the stack's folder.
 class KeptRecipe {
 public:
-    // Raises std::runtime_error naming the file when it cannot be written.
-    KeptRecipe(const std::string& folder, const std::string& text);
+    // Writes `text` into `workFolder`, to be kept in `folder`. Raises std::runtime_error naming the file when it
+    // cannot be written.
+    KeptRecipe(const std::string& workFolder, const std::string& folder, const std::string& text);
     KeptRecipe(const KeptRecipe&) = delete;
     KeptRecipe& operator=(const KeptRecipe&) = delete;
     ~KeptRecipe() = default;
 
-    // Gives the final name. Raises std::runtime_error naming the file when the rename fails.
+    const std::string& Final() const { return m_final; }
+    // Renames it into the stack's folder; gives the final name. Raises std::runtime_error naming the file when the
+    // rename fails.
     std::string PutInPlace();
 
 private:
+    std::string m_written;
     std::string m_final;
-    std::optional<kesto::engine::HeldFile> m_hidden;
 };
 
 }  // namespace gridexport

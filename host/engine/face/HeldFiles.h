@@ -46,7 +46,42 @@ void KeepHeldFile(HeldFile file);
 // Ends a file kept by KeepHeldFile, removing it if it is still there; nothing for any other path.
 void ReleaseHeldFile(const std::string& path);
 
-// Removes every file that a living HeldFile holds, by name. Safe in a signal handler: fixed storage, unlink only.
+// A folder that this process makes and fills with files of its own until it puts them in place or removes them
+// (a run's work folder): made exclusively, locked (flock) through a descriptor held until the object ends, so that
+// another process can tell a folder under way from one that a process killed outright left, and listed for
+// RemoveHeldFiles, which removes whatever files it holds then, however many. Holds no subfolder.
+class HeldFolder {
+public:
+    // Makes the folder with `mode`. Raises std::system_error with the system's error (EEXIST when the name is taken).
+    explicit HeldFolder(std::string path, unsigned mode = 0700);
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    // Unless kept: removes the files in it, by name, then the folder; only then lets the lock go.
+    ~HeldFolder();
+
+    const std::string& Path() const { return m_path; }
+    // The folder's descriptor, valid while the object lives: it follows the folder when its name changes.
+    int Descriptor() const { return m_descriptor; }
+    // From now on a forced end leaves the folder and its files alone: its name is about to name another folder.
+    void Unlist() noexcept;
+    // The folder took another name and is kept there: the object ends without removing anything.
+    void Keep() noexcept;
+
+private:
+    std::string m_path;
+    int m_descriptor = -1;
+    int m_slot = -1;
+    bool m_kept = false;
+};
+
+// Whether a folder at `path` is one that a living HeldFolder of any process holds.
+bool IsFolderHeld(const std::string& path);
+// Removes the files in the folder at `path`, then the folder, when no process holds it (what a process that ended
+// without removing it left); true when the folder is gone. Removes nothing when it holds a subfolder.
+bool RemoveFolderIfUnheld(const std::string& path);
+
+// Removes every file that a living HeldFile holds and every file in a listed HeldFolder, then those folders, by
+// name. Safe in a signal handler: fixed storage, system calls only.
 void RemoveHeldFiles() noexcept;
 
 }  // namespace kesto::engine

@@ -2,15 +2,18 @@
 
 #include "Platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -57,6 +60,91 @@ void Unlist(int slot) {
     int expected = slotListed;
     // A handler that took the slot ends the process; the slot stays its.
     slots[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
+}
+
+// The folders a signal handler empties, in slots as the files': a run holds one or two at a time.
+constexpr std::size_t folderSlotCount = 64;
+std::array<Slot, folderSlotCount> folderSlots;
+
+int ListFolder(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < folderSlotCount; ++i) {
+        int expected = slotFree;
+        if (folderSlots[i].state.compare_exchange_strong(expected, slotWriting)) {
+            std::memcpy(folderSlots[i].path.data(), path.c_str(), path.size() + 1);
+            folderSlots[i].state.store(slotListed);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void UnlistFolder(int slot) {
+    if (slot < 0) {
+        return;
+    }
+    int expected = slotListed;
+    folderSlots[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
+}
+
+struct LinuxDirent {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Unlinks every entry but subfolders in the open folder `folder`; false when a subfolder stays or it cannot be
+// read. System calls and fixed storage only, for the signal handler too.
+bool UnlinkFilesIn(int folder) noexcept {
+    bool onlyFiles = true;
+    alignas(LinuxDirent) char buffer[4096];
+    // Each pass reads from the start again, since unlinking moves the entries that follow.
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (::lseek(folder, 0, SEEK_SET) != 0) {
+            return false;
+        }
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got < 0) {
+                return false;
+            }
+            if (got == 0) {
+                break;
+            }
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+                at += entry->length;
+                const char* name = entry->name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                    continue;
+                }
+                if (::unlinkat(folder, name, 0) == 0) {
+                    removed = true;
+                } else if (errno == EISDIR) {
+                    onlyFiles = false;
+                }
+            }
+        }
+    }
+    return onlyFiles;
+}
+
+// Empties the folder at `path` and removes it; for the signal handler too.
+void RemoveFolderByName(const char* path) noexcept {
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return;
+    }
+    const bool empty = UnlinkFilesIn(folder);
+    ::close(folder);
+    if (empty) {
+        ::rmdir(path);
+    }
 }
 
 [[noreturn]] void Raise(int error, const std::string& what) {
@@ -190,11 +278,81 @@ void ReleaseHeldFile(const std::string& path) {
     Kept().erase(path);
 }
 
+HeldFolder::HeldFolder(std::string path, unsigned mode) : m_path(std::move(path)) {
+    // Between its making and its lock a cleaner of leftovers may take the empty folder: it is made again.
+    for (int attempt = 0; m_descriptor < 0; ++attempt) {
+        if (::mkdir(m_path.c_str(), static_cast<mode_t>(mode)) != 0 && (errno != EEXIST || attempt == 0)) {
+            Raise(errno, m_path);
+        }
+        const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno != ENOENT || attempt > 100) {
+                Raise(errno, m_path);
+            }
+            continue;
+        }
+        // A cleaner holds the lock for a moment at most, and then the folder is gone.
+        ::flock(descriptor, LOCK_EX);
+        if (StillNamed(descriptor, m_path)) {
+            m_descriptor = descriptor;
+        } else {
+            ::close(descriptor);
+        }
+    }
+    m_slot = ListFolder(m_path);
+}
+
+HeldFolder::~HeldFolder() {
+    UnlistFolder(m_slot);
+    if (!m_kept && StillNamed(m_descriptor, m_path)) {
+        if (UnlinkFilesIn(m_descriptor)) {
+            ::rmdir(m_path.c_str());
+        }
+    }
+    ::close(m_descriptor);
+}
+
+void HeldFolder::Unlist() noexcept { UnlistFolder(std::exchange(m_slot, -1)); }
+
+void HeldFolder::Keep() noexcept {
+    Unlist();
+    m_kept = true;
+}
+
+bool IsFolderHeld(const std::string& path) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    const bool held = ::flock(folder, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(folder);
+    return held;
+}
+
+bool RemoveFolderIfUnheld(const std::string& path) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    bool removed = false;
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, path) && UnlinkFilesIn(folder)) {
+        removed = ::rmdir(path.c_str()) == 0;
+    }
+    ::close(folder);
+    return removed;
+}
+
 void RemoveHeldFiles() noexcept {
     for (Slot& slot : slots) {
         int expected = slotListed;
         if (slot.state.compare_exchange_strong(expected, slotRemoving)) {
             ::unlink(slot.path.data());
+        }
+    }
+    for (Slot& slot : folderSlots) {
+        int expected = slotListed;
+        if (slot.state.compare_exchange_strong(expected, slotRemoving)) {
+            RemoveFolderByName(slot.path.data());
         }
     }
 }
