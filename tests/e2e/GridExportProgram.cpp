@@ -10,22 +10,24 @@ namespace {
 
 constexpr auto longestRun = std::chrono::minutes(1);
 
-std::vector<std::string> Environment() {
+std::vector<std::string> Environment(std::vector<std::string> environment) {
     const char* locale = std::getenv("KESTO_TEST_LOCALE");  // NOLINT(concurrency-mt-unsafe): nothing sets it
-    if (locale == nullptr || *locale == '\0') {
-        return {};
+    if (locale != nullptr && *locale != '\0') {
+        environment.push_back(std::string("LC_ALL=") + locale);
     }
-    return {std::string("LC_ALL=") + locale};
+    return environment;
 }
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments, Input input) {
-    return std::make_unique<ChildProcess>(GRIDEXPORT_PROGRAM, arguments, Environment(), input);
+std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments, Input input,
+                                              const std::vector<std::string>& environment) {
+    return std::make_unique<ChildProcess>(GRIDEXPORT_PROGRAM, arguments, Environment(environment), input);
 }
 
-ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input) {
-    const std::unique_ptr<ChildProcess> child = StartGridExport(arguments, input);
+ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input,
+                         const std::vector<std::string>& environment) {
+    const std::unique_ptr<ChildProcess> child = StartGridExport(arguments, input, environment);
     const std::optional<Ending> ending = child->Wait(longestRun);
     if (!ending) {
         throw std::runtime_error("gridexport did not end within a minute; its errors: " + child->Errors());

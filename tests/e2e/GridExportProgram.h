@@ -18,10 +18,12 @@ struct ProgramRun {
 
 // gridexport started with `arguments`. Under a test locale (KESTO_TEST_LOCALE) the program's environment names
 // that locale too, so that its system culture is the ',' one unless --culture says otherwise.
-std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments, Input input = Input::none);
+std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments, Input input = Input::none,
+                                              const std::vector<std::string>& environment = {});
 
 // gridexport run to its end; raises std::runtime_error when it has not ended within a minute. With Input::pipe
 // its standard input stays open, as a driving program keeps it in the progress mode.
-ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input = Input::none);
+ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input = Input::none,
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace e2e

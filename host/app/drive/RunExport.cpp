@@ -361,6 +361,9 @@ void Run::Prepare() {
         m_reporter.Warning("leftovers", text);
     }
     if (m_job.folder) {
+        for (const std::string& note : FinishEarlierExchanges(folder)) {
+            m_reporter.Note(note);
+        }
         // A stack's staging folders are made beside its folder.
         const std::string parent = std::filesystem::path(std::filesystem::canonical(folder)).parent_path().string();
         for (const std::string& text : LeftoverTexts(RemoveLeftovers(parent), parent)) {

@@ -13,6 +13,7 @@ bool IsTagCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 constexpr std::string_view workSuffix = ".work";
 constexpr std::string_view stagingSuffix = ".stack";
+constexpr std::string_view replacedSuffix = ".replaced";
 constexpr std::string_view hiddenRecipePrefix = ".gridexport-recipe.";
 constexpr std::string_view hiddenRecipeExtension = ".toml";
 
@@ -39,6 +40,8 @@ std::string WorkFolderName(const std::string& tag) { return Tagged(tag, workSuff
 std::string StagingFolderName(const std::string& tag) { return Tagged(tag, stagingSuffix); }
 bool IsWorkFolderName(std::string_view name) { return IsTagged(name, workSuffix); }
 bool IsStagingFolderName(std::string_view name) { return IsTagged(name, stagingSuffix); }
+std::string ReplacedListName(const std::string& tag) { return Tagged(tag, replacedSuffix); }
+bool IsReplacedListName(std::string_view name) { return IsTagged(name, replacedSuffix); }
 
 std::string HiddenRecipeName(const std::string& tag) {
     return std::string(hiddenRecipePrefix) + tag + std::string(hiddenRecipeExtension);
@@ -53,8 +56,8 @@ bool IsHiddenRecipeName(std::string_view fileName) {
 }
 
 bool IsProgramsHiddenName(std::string_view name) {
-    return IsWorkFolderName(name) || IsStagingFolderName(name) || name == buildingMarkName ||
-           IsHiddenRecipeName(name) || kesto::engine::IsReprojectedCopyName(name);
+    return IsWorkFolderName(name) || IsStagingFolderName(name) || IsReplacedListName(name) ||
+           name == buildingMarkName || IsHiddenRecipeName(name) || kesto::engine::IsReprojectedCopyName(name);
 }
 
 }  // namespace gridexport

@@ -27,6 +27,12 @@ std::string StagingFolderName(const std::string& tag);
 bool IsWorkFolderName(std::string_view name);
 bool IsStagingFolderName(std::string_view name);
 
+// The list that a stack writes into its folder just before the exchange, of the entries the new folder replaces
+// and the links it carried: ".gridexport-" + `tag` + ".replaced". After an exchange it stands in the earlier folder,
+// so that a run that did not finish taking that folder away leaves what the next run needs to finish it.
+std::string ReplacedListName(const std::string& tag);
+bool IsReplacedListName(std::string_view name);
+
 // The file that marks a staging folder as one still being built (its files are the run's own or links of files
 // that live on in the stack's folder), as against the earlier folder of an interrupted exchange.
 inline constexpr std::string_view buildingMarkName = ".gridexport-building";

@@ -35,7 +35,7 @@ Leftovers RemoveLeftovers(const std::string& folder) {
             if (!kesto::engine::IsFolderHeld(path)) {
                 found.earlierFolders.push_back(path);
             }
-        } else if (IsHiddenRecipeName(name) || kesto::engine::IsReprojectedCopyName(name)) {
+        } else if (IsHiddenRecipeName(name) || IsReplacedListName(name) || kesto::engine::IsReprojectedCopyName(name)) {
             if (kesto::engine::RemoveIfUnheld(path)) {
                 found.removed.push_back(name);
                 ::unlink((path + ".aux.xml").c_str());

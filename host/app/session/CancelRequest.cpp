@@ -62,6 +62,9 @@ void Handle(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
+// The signals that end a run as a cancel: Ctrl-C, a request to end, a closed terminal, Ctrl-\.
+constexpr int cancellingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 }  // namespace
 
 void CancelRequest::Request() noexcept {
@@ -71,22 +74,25 @@ void CancelRequest::Request() noexcept {
 
 CancelSignals::CancelSignals(CancelRequest& cancel) {
     signalled.store(&cancel);
-    Handle(SIGINT, OnCancelSignal);
-    Handle(SIGTERM, OnCancelSignal);
+    for (const int signal : cancellingSignals) {
+        Handle(signal, OnCancelSignal);
+    }
     Handle(SIGPIPE, SIG_IGN);
 }
 
 void CancelSignals::Ended(int code) {
     endedWith.store(code);
-    Handle(SIGINT, OnCancelSignal);
-    Handle(SIGTERM, OnCancelSignal);
+    for (const int signal : cancellingSignals) {
+        Handle(signal, OnCancelSignal);
+    }
 }
 
 CancelSignals::~CancelSignals() {
     signalled.store(nullptr);
     if (endedWith.load() < 0) {
-        Handle(SIGINT, SIG_DFL);
-        Handle(SIGTERM, SIG_DFL);
+        for (const int signal : cancellingSignals) {
+            Handle(signal, SIG_DFL);
+        }
     }
 }
 

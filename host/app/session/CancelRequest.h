@@ -25,15 +25,15 @@ private:
 // signals the process and its group); a later one ends the program at once.
 inline constexpr std::int64_t sameCancelNanoseconds = 500'000'000;
 
-// SIGINT and SIGTERM request `cancel`. Another one within sameCancelNanoseconds of the first is the same request;
-// a later one ends the program at once by that signal, after removing the hidden files the run made (those that
-// kesto::engine::HeldFile holds). SIGPIPE is ignored: a reader that went away shows as a failed write. For the
-// length of the scope; the request must outlive it.
+// SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT request `cancel`. Another one within sameCancelNanoseconds of
+// the first is the same request; a later one ends the program at once by that signal, after removing the hidden files
+// the run made (those that kesto::engine::HeldFile and HeldFolder hold). SIGPIPE is ignored: a reader that went away
+// shows as a failed write. For the length of the scope; the request must outlive it.
 class CancelSignals {
 public:
     explicit CancelSignals(CancelRequest& cancel);
     // The program told its outcome with the exit status `code` (and flushed what it wrote): from now to its exit,
-    // through the teardown after the scope, SIGINT and SIGTERM end it at once with that same status, so that the
+    // through the teardown after the scope, those signals end it at once with that same status, so that the
     // status always matches what it told.
     void Ended(int code);
     CancelSignals(const CancelSignals&) = delete;

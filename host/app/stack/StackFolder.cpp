@@ -2,6 +2,7 @@
 
 #include "DestinationProblem.h"
 #include "HiddenNames.h"
+#include "PausePoint.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,6 +78,14 @@ std::vector<std::pair<std::string, unsigned char>> NamesIn(int folder) {
     return names;
 }
 
+struct Known {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Carried into the new folder (a link of it), or replaced by the run.
+    bool carried = false;
+};
+
 bool Identity(int folder, const std::string& name, dev_t& device, ino_t& inode) {
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -92,6 +101,20 @@ bool Replaced(const std::string& name, const std::vector<std::string>& written) 
     return std::any_of(written.begin(), written.end(), [&](const std::string& file) {
         return name == file || name == file + ".aux.xml" || name == file + ".ovr";
     });
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    const Descriptor file(fd);
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1U << 24);) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 std::string Canonical(const std::string& folder) {
@@ -127,6 +150,146 @@ bool ExchangesFolders(int parent) {
         return exchanged;
     }
     return false;
+}
+
+// The list of what the new folder replaces, one entry a line: "c" (carried) or "r" (replaced), the device, the
+// inode, the name's length and the name.
+std::string ListText(const std::string& folderName, const std::vector<Known>& entries) {
+    std::string text = "gridexport replaced\n" + std::to_string(folderName.size()) + " " + folderName + "\n";
+    for (const Known& entry : entries) {
+        text += std::string(entry.carried ? "c " : "r ") + std::to_string(entry.device) + " " +
+                std::to_string(entry.inode) + " " + std::to_string(entry.name.size()) + " " + entry.name + "\n";
+    }
+    return text;
+}
+
+bool ReadList(const std::string& text, std::string& folderName, std::vector<Known>& entries) {
+    std::size_t at = 0;
+    const auto word = [&]() {
+        const std::size_t end = text.find_first_of(" \n", at);
+        if (end == std::string::npos) {
+            at = text.size();
+            return std::string();
+        }
+        std::string found = text.substr(at, end - at);
+        at = end + 1;
+        return found;
+    };
+    const auto name = [&](std::string& into) {
+        const std::string length = word();
+        if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        const std::size_t size = std::stoul(length);
+        if (at + size >= text.size() || text[at + size] != '\n') {
+            return false;
+        }
+        into = text.substr(at, size);
+        at += size + 1;
+        return true;
+    };
+    if (text.rfind("gridexport replaced\n", 0) != 0) {
+        return false;
+    }
+    at = std::string("gridexport replaced\n").size();
+    if (!name(folderName)) {
+        return false;
+    }
+    while (at < text.size()) {
+        Known entry;
+        const std::string kind = word();
+        const std::string device = word();
+        const std::string inode = word();
+        if ((kind != "c" && kind != "r") || device.empty() || inode.empty() ||
+            device.find_first_not_of("0123456789") != std::string::npos ||
+            inode.find_first_not_of("0123456789") != std::string::npos || !name(entry.name)) {
+            return false;
+        }
+        entry.carried = kind == "c";
+        entry.device = static_cast<dev_t>(std::stoull(device));
+        entry.inode = static_cast<ino_t>(std::stoull(inode));
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+void WriteList(int folder, const std::string& name, const std::string& text) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error(PlainReason(errno));
+    }
+    const Descriptor file(fd);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            throw std::runtime_error(PlainReason(errno));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        throw std::runtime_error(PlainReason(errno));
+    }
+}
+
+// Takes away from the earlier folder `oldFolder` what `newFolder` replaced (the grids the run replaced and their
+// sidecars, the links it carried, each checked by device and inode) and moves in what appeared since, never over
+// a name that is there; gives the notes of what it moved.
+std::vector<std::string> CleanOld(int oldFolder, int newFolder, const std::vector<Known>& known) {
+    std::vector<std::string> notes;
+    for (const auto& [name, type] : NamesIn(oldFolder)) {
+        Known found{name};
+        if (!Identity(oldFolder, name, found.device, found.inode)) {
+            continue;
+        }
+        if (IsReplacedListName(name)) {
+            continue;
+        }
+        Known inNew{name};
+        const bool taken = Identity(newFolder, name, inNew.device, inNew.inode);
+        const auto listed = std::find_if(known.begin(), known.end(), [&](const Known& entry) {
+            return entry.name == found.name && entry.device == found.device && entry.inode == found.inode;
+        });
+        const bool same = listed != known.end() &&
+                          (!listed->carried || (taken && inNew.device == found.device && inNew.inode == found.inode));
+        if (type != DT_DIR && same) {
+            ::unlinkat(oldFolder, name.c_str(), 0);
+        } else if (!taken && ::renameat2(oldFolder, name.c_str(), newFolder, name.c_str(), RENAME_NOREPLACE) == 0) {
+            notes.push_back(name + " appeared in the folder while the stack was made; it is moved into the new folder");
+        }
+    }
+    return notes;
+}
+
+// Removes the earlier folder `oldName` in `parent` when nothing is left in it but the list; otherwise keeps it
+// under a name a person sees, beside the stack's folder `folderName`.
+void TakeAwayOld(int parent, int oldFolder, const std::string& oldName, const std::string& parentPath,
+                 const std::string& folderName, std::vector<std::string>& notes) {
+    for (const auto& [name, type] : NamesIn(oldFolder)) {
+        if (IsReplacedListName(name)) {
+            ::unlinkat(oldFolder, name.c_str(), 0);
+        }
+    }
+    if (::unlinkat(parent, oldName.c_str(), AT_REMOVEDIR) == 0) {
+        ::fsync(parent);
+        return;
+    }
+    std::string kept = oldName;
+    for (int attempt = 1; attempt < nameAttempts; ++attempt) {
+        const std::string name =
+            folderName + ".earlier" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        if (::renameat2(parent, oldName.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {
+            kept = name;
+            break;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    notes.push_back("the stack's earlier folder holds files that did not go into the new one; it is kept as " +
+                    (fs::path(parentPath) / kept).string());
 }
 
 }  // namespace
@@ -283,70 +446,79 @@ std::optional<std::string> StackFolder::Carry(const std::vector<std::string>& wr
 }
 
 std::vector<std::string> StackFolder::Exchange() {
+    const std::string failed = "cannot put the stack in place in " + m_folder + ": ";
     const Descriptor parent(OpenFolder(m_parent));
-    if (parent.Get() < 0) {
-        throw std::runtime_error("cannot put the stack in place in " + m_folder + ": " + PlainReason(errno));
+    const Descriptor own(OpenFolder((fs::path(m_parent) / m_name).string()));
+    if (parent.Get() < 0 || own.Get() < 0) {
+        throw std::runtime_error(failed + PlainReason(errno));
     }
     if (::fsync(m_work->Descriptor()) != 0 && errno != EINVAL) {
-        throw std::runtime_error("cannot put the stack in place in " + m_folder + ": " + PlainReason(errno));
+        throw std::runtime_error(failed + PlainReason(errno));
+    }
+    std::vector<Known> known;
+    for (const Entry& entry : m_carried) {
+        known.push_back({entry.name, entry.device, entry.inode, true});
+    }
+    for (const Entry& entry : m_replaced) {
+        known.push_back({entry.name, entry.device, entry.inode, false});
+    }
+    // Written into the folder before the exchange, so that it stands in the earlier folder after it.
+    const std::string list = ReplacedListName(m_stagingName.substr(hiddenMark.size(), hiddenTagLength));
+    try {
+        WriteList(own.Get(), list, ListText(m_name, known));
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error(failed + failure.what());
     }
     // From here a forced end leaves both folders: the staging folder's name is about to name the old one.
     m_work->Unlist();
     if (::renameat2(parent.Get(), m_stagingName.c_str(), parent.Get(), m_name.c_str(), RENAME_EXCHANGE) != 0) {
-        throw std::runtime_error("cannot put the stack in place in " + m_folder + ": " + PlainReason(errno));
+        const int error = errno;
+        ::unlinkat(own.Get(), list.c_str(), 0);
+        throw std::runtime_error(failed + PlainReason(error));
     }
     m_work->Keep();
     ::fsync(parent.Get());
     const int newFolder = m_work->Descriptor();
     ::unlinkat(newFolder, std::string(buildingMarkName).c_str(), 0);
-    const Descriptor old(
-        ::openat(parent.Get(), m_stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (old.Get() < 0) {
-        return {};
-    }
-    std::vector<std::string> notes = CleanOld(old.Get(), newFolder);
-    if (::unlinkat(parent.Get(), m_stagingName.c_str(), AT_REMOVEDIR) == 0) {
-        ::fsync(parent.Get());
-        return notes;
-    }
-    // Something of a person's is left: the old folder stays, under a name a person sees.
-    for (int attempt = 1; attempt < nameAttempts; ++attempt) {
-        const std::string kept = m_name + ".earlier" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
-        if (::renameat2(parent.Get(), m_stagingName.c_str(), parent.Get(), kept.c_str(), RENAME_NOREPLACE) == 0) {
-            notes.push_back("the stack's earlier folder holds files that did not go into the new one; it is kept as " +
-                            (fs::path(m_parent) / kept).string());
-            return notes;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    notes.push_back("the stack's earlier folder holds files that did not go into the new one; it is kept as " +
-                    (fs::path(m_parent) / m_stagingName).string());
+    PausePoint("swapped");
+    std::vector<std::string> notes = CleanOld(own.Get(), newFolder, known);
+    TakeAwayOld(parent.Get(), own.Get(), m_stagingName, m_parent, m_name, notes);
     return notes;
 }
 
-std::vector<std::string> StackFolder::CleanOld(int oldFolder, int newFolder) {
+std::vector<std::string> FinishEarlierExchanges(const std::string& folder) {
     std::vector<std::string> notes;
-    const auto same = [&](const std::vector<Entry>& entries, const Entry& found) {
-        return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
-            return entry.name == found.name && entry.device == found.device && entry.inode == found.inode;
-        });
-    };
-    for (const auto& [name, type] : NamesIn(oldFolder)) {
-        Entry found{name};
-        if (!Identity(oldFolder, name, found.device, found.inode)) {
+    const std::string resolved = Canonical(folder);
+    const std::string parentPath = fs::path(resolved).parent_path().string();
+    const std::string name = fs::path(resolved).filename().string();
+    const Descriptor parent(OpenFolder(parentPath));
+    const Descriptor own(OpenFolder(resolved));
+    if (parent.Get() < 0 || own.Get() < 0) {
+        return notes;
+    }
+    for (const auto& [entry, type] : NamesIn(parent.Get())) {
+        if (type != DT_DIR || !IsStagingFolderName(entry) || kesto::engine::IsFolderHeld(parentPath + "/" + entry)) {
             continue;
         }
-        Entry inNew{name};
-        const bool taken = Identity(newFolder, name, inNew.device, inNew.inode);
-        const bool carried =
-            taken && same(m_carried, found) && inNew.device == found.device && inNew.inode == found.inode;
-        if (type != DT_DIR && (carried || same(m_replaced, found))) {
-            ::unlinkat(oldFolder, name.c_str(), 0);
-        } else if (!taken && ::renameat2(oldFolder, name.c_str(), newFolder, name.c_str(), RENAME_NOREPLACE) == 0) {
-            notes.push_back(name + " appeared in the folder while the stack was made; it is moved into the new folder");
+        const Descriptor old(::openat(parent.Get(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (old.Get() < 0) {
+            continue;
         }
+        const std::string list = ReplacedListName(entry.substr(hiddenMark.size(), hiddenTagLength));
+        std::error_code unreadable;
+        const std::string listPath = parentPath + "/" + entry + "/" + list;
+        if (!fs::is_regular_file(listPath, unreadable)) {
+            continue;
+        }
+        std::string folderName;
+        std::vector<Known> known;
+        if (!ReadList(ReadSmallFile(listPath), folderName, known) || folderName != name) {
+            continue;
+        }
+        std::vector<std::string> done = CleanOld(old.Get(), own.Get(), known);
+        TakeAwayOld(parent.Get(), old.Get(), entry, parentPath, name, done);
+        notes.push_back("finished putting in place the stack that an interrupted run exchanged for " + resolved);
+        notes.insert(notes.end(), done.begin(), done.end());
     }
     return notes;
 }

@@ -47,7 +47,6 @@ private:
 
     std::optional<std::string> Carry(const std::vector<std::string>& written);
     std::optional<std::string> TakeAttributes() const;
-    std::vector<std::string> CleanOld(int oldFolder, int newFolder);
 
     std::string m_folder;
     std::string m_parent;
@@ -59,6 +58,11 @@ private:
     std::vector<Entry> m_carried;
     std::vector<Entry> m_replaced;
 };
+
+// Finishes what runs into the stack's folder `folder` left undone after their exchange (killed before they took
+// their earlier folder away, as its list of replaced entries says), as the exchange would have; gives its notes.
+// The run holds `folder` alone.
+std::vector<std::string> FinishEarlierExchanges(const std::string& folder);
 
 // The switch that takes every stack's per-file road: the environment variable GRIDEXPORT_STACK_PER_FILE set to 1.
 bool PerFileRoadAsked();

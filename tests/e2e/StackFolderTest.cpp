@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: MIT
+// A stack's folder as one thing: built beside the folder and exchanged for it whole, so that any interruption at
+// any step leaves the grids of one run and every file of a person's; one run into a folder at a time; the
+// per-file road where a folder cannot be exchanged, and said so.
+#include "FolderWatch.h"
+#include "GridExportProgram.h"
+#include "HiddenNames.h"
+#include "StackSources.h"
+#include "TempDir.h"
+#include "TestRasters.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A FIFO at which a run is held at one step of its put-in-place (GRIDEXPORT_PAUSE_AT): the test knows the run is
+// there once it can open the FIFO for writing, and lets it go on by closing it.
+class PauseFifo {
+public:
+    explicit PauseFifo(const fakes::TempDir& dir) : m_path(dir / "pause.fifo") {
+        if (::mkfifo(m_path.c_str(), 0600) != 0) {
+            throw std::runtime_error("cannot make " + m_path);
+        }
+    }
+    PauseFifo(const PauseFifo&) = delete;
+    PauseFifo& operator=(const PauseFifo&) = delete;
+    ~PauseFifo() { Release(); }
+
+    std::vector<std::string> Environment(const char* step) const {
+        return {std::string("GRIDEXPORT_PAUSE_AT=") + step, "GRIDEXPORT_PAUSE_FIFO=" + m_path};
+    }
+
+    // Until the run holds at the step: opening for writing fails (ENXIO) while no reader has the FIFO open.
+    void WaitReached(ChildProcess& child) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            m_writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_writer >= 0) {
+                return;
+            }
+            ASSERT_EQ(errno, ENXIO);
+            ASSERT_TRUE(child.Running()) << "the run ended before the step: " << child.Errors();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never reached the step";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void Release() {
+        if (m_writer >= 0) {
+            ::close(m_writer);
+            m_writer = -1;
+        }
+    }
+
+private:
+    std::string m_path;
+    int m_writer = -1;
+};
+
+// The files of a folder and what they hold.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        contents[entry.path().filename().string()] =
+            entry.is_regular_file() ? fakes::ReadFile(entry.path().string()) : std::string("<not a file>");
+    }
+    return contents;
+}
+
+// The entries of the program's in a folder.
+std::vector<std::string> HiddenIn(const std::string& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (gridexport::IsProgramsHiddenName(entry.path().filename().string())) {
+            hidden.push_back(entry.path().filename().string());
+        }
+    }
+    return hidden;
+}
+
+class StackFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteRaster(dir / "template.tif", StackTemplate());
+        WriteSources(1.0);
+        fakes::WriteFile(dir / "stack/notes.txt", "a person's notes");
+        const ProgramRun first = RunGridExport(Arguments());
+        ASSERT_EQ(first.ending, Exited(0)) << first.errors;
+        earlier = Contents(dir / "stack");
+        // The next run's sources hold other cells, so that the grids of the two runs differ.
+        WriteSources(2.0);
+    }
+
+    void WriteSources(double value) {
+        std::filesystem::create_directories(dir / "stack");
+        RasterRecipe source = StackTemplate();
+        source.cell = [value](int, int column, int) { return value + column; };
+        for (const char* name : {"a", "b", "c"}) {
+            WriteRaster(dir / (std::string(name) + ".tif"), source);
+        }
+    }
+
+    std::vector<std::string> Arguments(const std::vector<std::string>& options = {}) const {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--like", dir / "template.tif", "-o", dir / "stack", dir / "a.tif",
+                                           dir / "b.tif", dir / "c.tif"});
+        return arguments;
+    }
+
+    fakes::TempDir dir;
+    std::map<std::string, std::string> earlier;
+};
+
+struct Interruption {
+    const char* name;
+    const char* step;
+    // The signals sent while the run holds at the step: one, two of them apart (the second ends the run at once),
+    // or SIGKILL.
+    std::vector<int> signals;
+    // Whether the folder then holds the new run's grids: the cancel holds only until the folder is exchanged.
+    bool kept;
+};
+
+class StackInterruptionTest : public StackFolderTest, public ::testing::WithParamInterface<Interruption> {};
+
+// Whatever the step and the signal, the folder holds the grids of one run, whole, and the person's notes; after one
+// more run nothing of the program's is left beside it or in it.
+TEST_P(StackInterruptionTest, TheFolderHoldsTheGridsOfOneRun) {
+    PauseFifo pause(dir);
+    const std::unique_ptr<ChildProcess> child =
+        StartGridExport(Arguments(), Input::none, pause.Environment(GetParam().step));
+    ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*child));
+    for (const int signal : GetParam().signals) {
+        child->Signal(signal);
+        if (signal == SIGKILL) {
+            break;
+        }
+        if (GetParam().signals.size() > 1) {
+            // The second signal must come later than the same cancel's half a second, whatever the load.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+    }
+    pause.Release();
+    const std::optional<Ending> ending = child->Wait(patience);
+    ASSERT_TRUE(ending) << "the interrupted stack did not end";
+
+    const std::map<std::string, std::string> now = Contents(dir / "stack");
+    EXPECT_EQ(now.at("notes.txt"), "a person's notes");
+    const bool killed = GetParam().signals.front() == SIGKILL;
+    if (GetParam().kept) {
+        if (!killed) {
+            EXPECT_EQ(*ending, Exited(0)) << child->Errors();
+        }
+        EXPECT_NE(now.at("a.asc"), earlier.at("a.asc"));
+        EXPECT_EQ(now.size(), earlier.size());
+    } else {
+        EXPECT_EQ(now, earlier) << child->Errors();
+        if (GetParam().signals.size() == 1 && !killed) {
+            EXPECT_EQ(*ending, Exited(130)) << child->Errors();
+            EXPECT_THAT(child->Errors(), HasSubstr("cancelled; no file of the stack was kept"));
+        }
+    }
+    const ProgramRun next = RunGridExport(Arguments());
+    ASSERT_EQ(next.ending, Exited(0)) << next.errors;
+    if (killed && std::string(GetParam().step) == "swapped") {
+        // Killed between the exchange and taking the earlier folder away: the next run finishes that.
+        EXPECT_THAT(next.errors, HasSubstr("finished putting in place the stack that an interrupted run exchanged"));
+    }
+    EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+    EXPECT_THAT(HiddenIn(dir / "stack"), ::testing::IsEmpty());
+    EXPECT_EQ(Contents(dir / "stack").at("notes.txt"), "a person's notes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StackInterruptionTest,
+                         ::testing::Values(Interruption{"WrittenSigint", "written", {SIGINT}, false},
+                                           Interruption{"WrittenSighup", "written", {SIGHUP}, false},
+                                           Interruption{"WrittenSigquit", "written", {SIGQUIT}, false},
+                                           Interruption{"SyncedSigterm", "synced", {SIGTERM}, false},
+                                           Interruption{"SyncedTwoSignals", "synced", {SIGINT, SIGINT}, false},
+                                           Interruption{"SyncedKilled", "synced", {SIGKILL}, false},
+                                           Interruption{"SwappedSigterm", "swapped", {SIGTERM}, true},
+                                           Interruption{"SwappedKilled", "swapped", {SIGKILL}, true},
+                                           Interruption{"ExchangedSigint", "exchanged", {SIGINT}, true},
+                                           Interruption{"ExchangedKilled", "exchanged", {SIGKILL}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second run into a folder that a stack holds is refused at once, a stack or a single export, and changes
+// nothing; the first ends as if alone.
+TEST_F(StackFolderTest, ASecondRunIntoTheFolderIsRefusedWhileAStackHoldsIt) {
+    PauseFifo pause(dir);
+    const std::unique_ptr<ChildProcess> first = StartGridExport(Arguments(), Input::none, pause.Environment("written"));
+    ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*first));
+    const ProgramRun stack = RunGridExport(Arguments());
+    const ProgramRun single = RunGridExport({dir / "a.tif", dir / "stack/single.asc"});
+    pause.Release();
+    const std::optional<Ending> ending = first->Wait(patience);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Exited(0)) << first->Errors();
+    for (const ProgramRun* refused : {&stack, &single}) {
+        EXPECT_EQ(refused->ending, Exited(1)) << refused->errors;
+        EXPECT_THAT(refused->errors, HasSubstr("another gridexport run is writing into " + dir / "stack"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "stack/single.asc"));
+    EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+}
+
+// What a person puts into the folder while the stack is made is moved into the new folder; a file that a person
+// replaced meanwhile keeps the earlier folder, under a name of its own, named in a note.
+TEST_F(StackFolderTest, WhatAppearsOrChangesMeanwhileIsKept) {
+    PauseFifo pause(dir);
+    const std::unique_ptr<ChildProcess> child = StartGridExport(Arguments(), Input::none, pause.Environment("synced"));
+    ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*child));
+    fakes::WriteFile(dir / "stack/new.txt", "written meanwhile");
+    fakes::WriteFile(dir / "replacement.txt", "the notes replaced");
+    std::filesystem::rename(dir / "replacement.txt", dir / "stack/notes.txt");
+    pause.Release();
+    const std::optional<Ending> ending = child->Wait(patience);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Exited(0)) << child->Errors();
+    EXPECT_EQ(fakes::ReadFile(dir / "stack/new.txt"), "written meanwhile");
+    EXPECT_THAT(child->Errors(), HasSubstr("new.txt appeared in the folder while the stack was made"));
+    EXPECT_THAT(child->Errors(), HasSubstr("it is kept as " + dir / "stack.earlier"));
+    EXPECT_EQ(fakes::ReadFile(dir / "stack.earlier/notes.txt"), "the notes replaced");
+    EXPECT_EQ(Contents(dir / "stack.earlier").size(), 1U);
+}
+
+// A person's files stay the same files (a hard link carries them), a folder given through a symbolic link is
+// exchanged where the link leads, and the link stays a link.
+TEST_F(StackFolderTest, APersonsFilesStayTheSameFilesAndALinkStaysALink) {
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "stack/notes.txt").c_str(), &before), 0);
+    std::filesystem::create_directory_symlink(dir / "stack", dir / "linked");
+    std::vector<std::string> arguments = Arguments();
+    arguments[3] = dir / "linked";
+    const ProgramRun run = RunGridExport(arguments);
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked"));
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "stack/notes.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_NE(fakes::ReadFile(dir / "stack/a.asc"), earlier.at("a.asc"));
+    EXPECT_THAT(run.errors, Not(HasSubstr("stack-not-whole")));
+    EXPECT_THAT(run.errors, Not(HasSubstr("not as one folder")));
+}
+
+// Where the folder cannot be exchanged (a subfolder in it; the switch that tests this road on any machine), the
+// stack is put in place file by file, says why, and still leaves nothing of its own.
+TEST_F(StackFolderTest, ThePerFileRoadIsTakenAndSaidWhereAFolderCannotBeExchanged) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool subfolder;
+        const char* why;
+    };
+    for (const Case& c : {Case{"switch", {"GRIDEXPORT_STACK_PER_FILE=1"}, false, "switched off"},
+                          Case{"subfolder", {}, true, "the folder holds the folder maps"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.subfolder) {
+            std::filesystem::create_directory(dir / "stack/maps");
+        }
+        const ProgramRun run = RunGridExport(Arguments(), Input::none, c.environment);
+        ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr("warning: the stack is put in place file by file, not as one folder: "));
+        EXPECT_THAT(run.errors, HasSubstr(c.why));
+        EXPECT_NE(fakes::ReadFile(dir / "stack/a.asc"), earlier.at("a.asc"));
+        EXPECT_EQ(fakes::ReadFile(dir / "stack/notes.txt"), "a person's notes");
+        EXPECT_THAT(HiddenIn(dir / "stack"), ::testing::IsEmpty());
+        EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+        WriteSources(3.0);
+    }
+}
+
+// The sidecars that describe a replaced grid's cells go with it.
+TEST_F(StackFolderTest, TheSidecarsOfAReplacedGridGoWithIt) {
+    fakes::WriteFile(dir / "stack/a.asc.aux.xml", "<PAMDataset/>");
+    const ProgramRun run = RunGridExport(Arguments());
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "stack/a.asc.aux.xml"));
+    EXPECT_EQ(fakes::ReadFile(dir / "stack/notes.txt"), "a person's notes");
+}
+
+// The bands of one source written beside DEST are no stack's folder: no recipe is kept, least of all in the
+// working folder.
+TEST(AllBandsTest, EveryBandBesideDestKeepsNoRecipe) {
+    const fakes::TempDir dir;
+    RasterRecipe bands;
+    bands.bands = 3;
+    WriteRaster(dir / "scene.tif", bands);
+    std::filesystem::create_directory(dir / "out");
+    const std::string workingFolder = std::filesystem::current_path().string();
+    const ProgramRun run = RunGridExport({"--all-bands", dir / "scene.tif", dir / "out/scene.asc"});
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/scene_b3.asc"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/.gridexport-recipe.toml"));
+    EXPECT_FALSE(std::filesystem::exists(workingFolder + "/.gridexport-recipe.toml"));
+    EXPECT_THAT(HiddenIn(dir / "out"), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace e2e
