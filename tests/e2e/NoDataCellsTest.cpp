@@ -273,6 +273,46 @@ INSTANTIATE_TEST_SUITE_P(Values, NoDataRefusalTest,
                              return name + ::testing::PrintToString(std::get<1>(info.param));
                          });
 
+class FloatTwinTest : public ::testing::TestWithParam<Road> {
+protected:
+    void SetUp() override {
+        // Whole numbers, and at the gaps 16777216, which a 32-bit float holds exactly.
+        WriteRaster(dir / "source.tif", Counts(GDT_Int32, 16777216.0, std::nullopt));
+        WriteRaster(dir / "second.tif", Counts(GDT_Int32, 16777216.0, std::nullopt));
+    }
+
+    fakes::TempDir dir;
+};
+
+// 16777217 is 16777216 as a float: the grid's cells of 16777216 would read as no data.
+TEST_P(FloatTwinTest, OfTheNoDataValueIsARefusalThatWritesNothing) {
+    auto [arguments, written] = ByRoad(GetParam(), dir, dir / "source.tif", dir / "second.tif");
+    arguments.insert(arguments.begin(), {"--nodata", "16777217"});
+
+    const ProgramRun run = RunGridExport(arguments);
+
+    EXPECT_EQ(run.ending, Exited(1));
+    EXPECT_THAT(run.errors, HasSubstr("The no-data value 16777217 cannot be told from the cells of 16777216"));
+    for (const std::string& grid : written) {
+        EXPECT_FALSE(std::filesystem::exists(grid)) << grid;
+    }
+}
+
+// No other whole number rounds to the float 16777218.
+TEST(FloatTwin, ThatNoOtherCellSharesIsWritten) {
+    const fakes::TempDir dir;
+    WriteRaster(dir / "source.tif", Counts(GDT_Int32, 16777216.0, std::nullopt));
+
+    const ProgramRun run = RunGridExport({"--nodata", "16777218", dir / "source.tif", dir / "alone.asc"});
+
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    const RasterContent grid = ReadAsciiGrid(dir / "alone.asc");
+    EXPECT_EQ(grid.noData, 16777218.0);
+    EXPECT_EQ(grid.At(2, 1), 16777216.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FloatTwinTest, everyRoad, ::testing::PrintToStringParamName());
+
 // The warnings of a road in the progress lines, by id, of a run that ends with `status`.
 std::vector<std::pair<std::string, std::string>> Warnings(const std::vector<std::string>& arguments, int status = 0) {
     std::vector<std::string> all{"--porcelain"};

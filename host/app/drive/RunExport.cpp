@@ -12,6 +12,7 @@
 #include "KeptRecipe.h"
 #include "Leftovers.h"
 #include "MessageNumber.h"
+#include "OutputClash.h"
 #include "OutputFolder.h"
 #include "PausePoint.h"
 #include "Platform.h"
@@ -183,24 +184,22 @@ std::vector<SourceEntry> EntriesOf(const ExportJob& job) {
         }
         return entries;
     }
-    if (job.templatePath) {
-        const HiddenOutputs outputs(job.dest);
-        CheckOutputs({job.sources.front().path, outputs.Grid(), outputs.Projection()}, job.sources, *job.templatePath);
-    }
     return {{job.sources.front(), job.dest}};
 }
 
 std::vector<SourceEntry> Plan(const ExportJob& job) {
     std::vector<SourceEntry> entries = EntriesOf(job);
-    if (!AnyAllBands(job)) {
+    // PlanStack checked a stack's outputs unless a source is read band by band: its bands are outputs of their own.
+    if (!AnyAllBands(job) && job.folder) {
         return entries;
     }
-    entries = EveryBand(entries);
+    entries = AnyAllBands(job) ? EveryBand(entries) : entries;
+    std::vector<StackEntry> outputs;
     for (const SourceEntry& entry : entries) {
-        const HiddenOutputs outputs(entry.dest);
-        CheckOutputs({entry.source.path, outputs.Grid(), outputs.Projection()}, job.sources,
-                     job.templatePath.value_or(""));
+        const HiddenOutputs names(entry.dest);
+        outputs.push_back({entry.source.path, names.Grid(), names.Projection()});
     }
+    CheckOutputs(outputs, job.sources, job.templatePath.value_or(""), job.folder);
     return entries;
 }
 

@@ -1,13 +1,11 @@
 #include "StackPlan.h"
 
-#include "Platform.h"
+#include "OutputClash.h"
 #include "SourceIdentity.h"
-#include "SystemString.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -28,22 +26,6 @@ std::string OutputStem(const std::string& source) {
     return std::filesystem::path(source).stem().string();
 }
 
-void CheckOutputs(const StackEntry& entry, const std::vector<SourceSettings>& sources,
-                  const std::string& templatePath) {
-    const std::string templateProjection = Utf16ToUtf8(Platform::ReplaceExtension(Utf8ToUtf16(templatePath), u".prj"));
-    for (const std::string& output : {entry.grid, entry.projection}) {
-        for (const SourceSettings& source : sources) {
-            if (SameSource(source.path, output)) {
-                throw std::runtime_error("the output " + output + " would overwrite the source " + source.path);
-            }
-        }
-        if (SameSource(templatePath, output) || SameSource(templateProjection, output)) {
-            throw std::runtime_error("the output " + output + " would overwrite the template " + templatePath +
-                                     " or its projection file");
-        }
-    }
-}
-
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the command line's order, folder then template
 std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, const std::string& folder,
                                   const std::string& templatePath) {
@@ -62,8 +44,11 @@ std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, co
             throw std::runtime_error("the sources " + known->second + " and " + source + " would both be written to " +
                                      entry.grid + "; rename one of them or export them into different folders");
         }
-        CheckOutputs(entry, sources, templatePath);
         entries.push_back(std::move(entry));
+    }
+    // A source read band by band writes its bands under names of their own, which its caller checks.
+    if (std::none_of(sources.begin(), sources.end(), [](const SourceSettings& source) { return source.allBands; })) {
+        CheckOutputs(entries, sources, templatePath, folder);
     }
     return entries;
 }

@@ -20,12 +20,9 @@ std::string OutputStem(const std::string& source);
 
 // The outputs of a stack, in the order of the sources, each under the name its settings give or its own stem. Raises
 // std::runtime_error, before anything is written, when two sources would write the same file (the same stem, or a
-// source named twice), when an output would overwrite a source, or when it would overwrite the template or its
-// projection file.
+// source named twice), or, when no source is read band by band, when an output would overwrite a file that GDAL
+// reads with a source or the template (see CheckOutputs).
 std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, const std::string& folder,
                                   const std::string& templatePath);
-
-// Raises as PlanStack does when an output of `entry` would overwrite a source or the template.
-void CheckOutputs(const StackEntry& entry, const std::vector<SourceSettings>& sources, const std::string& templatePath);
 
 }  // namespace gridexport

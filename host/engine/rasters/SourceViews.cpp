@@ -122,6 +122,15 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceSetti
     const std::optional<double> sourceNoData = DeclaredNoData(source);
     // Unpacked values keep the stored no-data value, as GDAL's -unscale does: its unpacked value could be data.
     const std::optional<double> noData = settings.noData ? settings.noData : sourceNoData;
+    if (settings.noData && !unscale) {
+        if (const std::optional<double> twin = FloatTwinOf(type, *settings.noData)) {
+            RaiseFailure(std::string("The no-data value ") + CPLSPrintf("%.17g", *settings.noData) +
+                         " cannot be told from the cells of " + CPLSPrintf("%.17g", *twin) + " of " +
+                         Quoted(GDALGetDescription(file)) + ": the grid's 32-bit floats hold both as " +
+                         CPLSPrintf("%.9g", static_cast<double>(static_cast<float>(*twin))) +
+                         "; choose a value that no other cell shares as a 32-bit float, such as -9999");
+        }
+    }
     if (unscale || (noData && !TypeHolds(type, *noData))) {
         type = RealType(type);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -138,6 +139,50 @@ bool IsWideCellType(GDALDataType type) {
         default:
             return false;
     }
+}
+
+std::optional<double> FloatTwinOf(GDALDataType type, double noData) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (!IsWideCellType(type) || type == GDT_Float64 || !(std::fabs(noData) <= largest)) {
+        return std::nullopt;
+    }
+    const auto nearest = static_cast<float>(noData);
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    // The reals that round to `nearest` lie between the midpoints to its neighbours; whole numbers in there
+    // besides `noData` are its twins: two candidates at each end find one when there is any.
+    const double low = (static_cast<double>(std::nextafter(nearest, -infinity)) + nearest) / 2.0;
+    const double high = (static_cast<double>(std::nextafter(nearest, infinity)) + nearest) / 2.0;
+    double least = 0.0;
+    double most = 0.0;
+    switch (type) {
+        case GDT_Int32:
+            least = std::numeric_limits<std::int32_t>::min();
+            most = std::numeric_limits<std::int32_t>::max();
+            break;
+        case GDT_UInt32:
+            most = std::numeric_limits<std::uint32_t>::max();
+            break;
+        case GDT_Int64:
+            // The doubles within the 64-bit range: its largest value rounds up to 2^63 (2^64) in a double.
+            least = -0x1p63;
+            most = std::nextafter(0x1p63, 0.0);
+            break;
+        default:
+            most = std::nextafter(0x1p64, 0.0);
+            break;
+    }
+    // Beyond 2^53 the doubles next to a whole number are the next whole numbers.
+    const double first = std::ceil(low);
+    const double last = std::floor(high);
+    const double second = std::max(first + 1.0, std::nextafter(first, high));
+    const double penultimate = std::min(last - 1.0, std::nextafter(last, low));
+    for (const double candidate : {first, second, penultimate, last}) {
+        if (candidate != noData && candidate >= least && candidate <= most &&
+            static_cast<float>(candidate) == nearest) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
 }
 
 CPLErr WideCells::Read(GDALRasterBandH band, int x, int y, int width, int height, float* cells, float noData,

@@ -31,6 +31,11 @@ struct Narrowing {
 // Int16, UInt16 and Float32 values are all exact in a float.
 bool IsWideCellType(GDALDataType type);
 
+// A value other than `noData` that cells of `type` can hold and whose nearest float is that of `noData`: the 32-bit
+// float cells of the grid written cannot tell such a cell from no data. Nullopt when there is none. Only integer
+// cells beyond 2^24 in magnitude have one; real cells that the float changes are told by the precision warning.
+std::optional<double> FloatTwinOf(GDALDataType type, double noData);
+
 using WideScratch = std::variant<std::vector<std::int32_t>, std::vector<std::uint32_t>, std::vector<std::int64_t>,
                                  std::vector<std::uint64_t>, std::vector<double>>;
 
