@@ -306,12 +306,16 @@ TEST(AllBandsTest, EveryBandBesideDestKeepsNoRecipe) {
     bands.bands = 3;
     WriteRaster(dir / "scene.tif", bands);
     std::filesystem::create_directory(dir / "out");
-    const std::string workingFolder = std::filesystem::current_path().string();
+    const std::string inWorkingFolder = std::filesystem::current_path().string() + "/.gridexport-recipe.toml";
+    std::error_code none;
+    const auto before = std::filesystem::last_write_time(inWorkingFolder, none);
     const ProgramRun run = RunGridExport({"--all-bands", dir / "scene.tif", dir / "out/scene.asc"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_TRUE(std::filesystem::exists(dir / "out/scene_b3.asc"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out/.gridexport-recipe.toml"));
-    EXPECT_FALSE(std::filesystem::exists(workingFolder + "/.gridexport-recipe.toml"));
+    std::error_code gone;
+    EXPECT_EQ(std::filesystem::last_write_time(inWorkingFolder, gone), before)
+        << "a recipe written into the working folder";
     EXPECT_THAT(HiddenIn(dir / "out"), ::testing::IsEmpty());
 }
 
