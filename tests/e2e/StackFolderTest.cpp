@@ -2,6 +2,7 @@
 // A stack's folder as one thing: built beside the folder and exchanged for it whole, so that any interruption at
 // any step leaves the grids of one run and every file of a person's; one run into a folder at a time; the
 // per-file road where a folder cannot be exchanged, and said so.
+#include "ChildProcess.h"
 #include "FolderWatch.h"
 #include "GridExportProgram.h"
 #include "HiddenNames.h"
@@ -296,6 +297,34 @@ TEST_F(StackFolderTest, TheSidecarsOfAReplacedGridGoWithIt) {
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "stack/a.asc.aux.xml"));
     EXPECT_EQ(fakes::ReadFile(dir / "stack/notes.txt"), "a person's notes");
+}
+
+// Every grid of a stack stands beside what it replaces until the folder is exchanged: the free space is counted
+// for all of them together. On a small volume of its own (a tmpfs in a namespace of the test's): each grid alone
+// fits, the three together do not, and nothing is kept.
+TEST(StackSpaceTest, TheFreeSpaceCountsEveryGridOfTheStackTogether) {
+    const fakes::TempDir dir;
+    RasterRecipe source = StackTemplate();
+    source.width = 200;
+    source.height = 150;
+    WriteRaster(dir / "template.tif", source);
+    for (const char* name : {"a", "b", "c"}) {
+        WriteRaster(dir / (std::string(name) + ".tif"), source);
+    }
+    std::filesystem::create_directory(dir / "small");
+    // 200 x 150 cells estimated at 12 bytes each: 360 kB a grid, in 900 kB.
+    const std::string script = "mount -t tmpfs -o size=900k none \"$0\" || exit 77; shift; exec \"$@\"";
+    ChildProcess child("/usr/bin/unshare",
+                       {"-Urm", "/bin/sh", "-c", script, dir / "small", "placeholder", GRIDEXPORT_PROGRAM, "--like",
+                        dir / "template.tif", "-o", dir / "small/stack", dir / "a.tif", dir / "b.tif", dir / "c.tif"});
+    const std::optional<Ending> ending = child.Wait(patience);
+    ASSERT_TRUE(ending);
+    if (*ending == Exited(77) || child.Errors().find("unshare:") != std::string::npos) {
+        GTEST_SKIP() << "no mount namespace here: " << child.Errors();
+    }
+    EXPECT_EQ(*ending, Exited(1)) << child.Errors();
+    EXPECT_THAT(child.Errors(), HasSubstr("with the run's other grids, which stand beside it until the run is kept"));
+    EXPECT_THAT(child.Errors(), HasSubstr("no file of the stack was kept"));
 }
 
 // The bands of one source written beside DEST are no stack's folder: no recipe is kept, least of all in the

@@ -21,6 +21,7 @@
 #include "SourceExport.h"
 #include "SourceIdentity.h"
 #include "SourceSettings.h"
+#include "SpaceLedger.h"
 #include "StackFolder.h"
 #include "StackPlan.h"
 #include "StackTable.h"
@@ -232,6 +233,7 @@ public:
         m_settings.verbose = job.verbose;
         m_settings.session = &session;
         m_settings.cancel = &cancel;
+        m_settings.space = &m_space;
     }
 
     Outcome Go();
@@ -252,6 +254,7 @@ private:
     Reporter& m_reporter;
     CancelRequest& m_cancel;
     RunSettings m_settings;
+    SpaceLedger m_space;
     TargetSystem m_target;
     GridTemplate m_grid;
     // Ends after the sources, whose hidden files are gone by then.

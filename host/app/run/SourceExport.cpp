@@ -239,13 +239,28 @@ private:
         const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0));
         // The check is false also when the free space is unknown: only a known shortage stops the export.
         fits = fits || !freeSpaceKnown || bytes <= freeSpace;
+        // The run's other files stand beside this one until the run is kept.
+        std::uint64_t before = 0;
+        std::optional<std::uint64_t> shared;
+        if (m_settings.space != nullptr) {
+            shared = m_settings.space->FreeAtStart([&]() -> std::optional<std::uint64_t> {
+                return freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt;
+            });
+            before = m_settings.space->Take(bytes);
+            fits = fits && (!shared || before + bytes <= *shared);
+        }
         m_source.m_check = CheckReport{m_own.path, bytes,
                                        freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt, fits};
         if (fits) {
             return true;
         }
         const std::string figures =
-            SpaceFigures(bytes, freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt);
+            before > 0 && shared
+                ? SpaceFigures(bytes, freeSpace) +
+                      "; with the run's other grids, which stand beside "
+                      "it until the run is kept, " +
+                      SpaceFigures(before + bytes, *shared)
+                : SpaceFigures(bytes, freeSpaceKnown ? std::optional<std::uint64_t>(freeSpace) : std::nullopt);
         m_source.Finish(SourceStatus::refused,
                         m_settings.checkOnly ? "the export does not fit (" + figures + ")"
                                              : m_settings.session->Text(u"not_enough_space") + " (" + figures + ")",

@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "SourceSettings.h"
 #include "SourceStages.h"
+#include "SpaceLedger.h"
 #include "Stages.h"
 
 #include <memory>
@@ -41,6 +42,8 @@ struct RunSettings {
     bool verbose = false;
     const Session* session = nullptr;
     const CancelRequest* cancel = nullptr;
+    // The free space that the run's sources share; null: each source against the free space alone.
+    SpaceLedger* space = nullptr;
     // The run's work folder (held by the run), where every source writes its files until the run puts them in
     // place.
     std::string workFolder;
