@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -302,7 +303,7 @@ TEST_F(StackFolderTest, TheSidecarsOfAReplacedGridGoWithIt) {
 // Every grid of a stack stands beside what it replaces until the folder is exchanged: the free space is counted
 // for all of them together. On a small volume of its own (a tmpfs in a namespace of the test's): each grid alone
 // fits, the three together do not, and nothing is kept.
-TEST(StackSpaceTest, TheFreeSpaceCountsEveryGridOfTheStackTogether) {
+TEST(StackResourcesTest, TheFreeSpaceCountsEveryGridOfTheStackTogether) {
     const fakes::TempDir dir;
     RasterRecipe source = StackTemplate();
     source.width = 200;
@@ -325,6 +326,34 @@ TEST(StackSpaceTest, TheFreeSpaceCountsEveryGridOfTheStackTogether) {
     EXPECT_EQ(*ending, Exited(1)) << child.Errors();
     EXPECT_THAT(child.Errors(), HasSubstr("with the run's other grids, which stand beside it until the run is kept"));
     EXPECT_THAT(child.Errors(), HasSubstr("no file of the stack was kept"));
+}
+
+// A written source keeps no file open until the stack ends: a stack of many more sources than the process may
+// open files exports whole.
+TEST(StackResourcesTest, AStackKeepsNoFileOpenForEachSource) {
+    const fakes::TempDir dir;
+    RasterRecipe source = StackTemplate();
+    source.width = 8;
+    source.height = 6;
+    std::vector<std::string> arguments{
+        "-c",         "ulimit -n 64 && exec \"$@\"", "sh", GRIDEXPORT_PROGRAM, "-q", "--like", dir / "s000.tif", "-o",
+        dir / "stack"};
+    constexpr int sources = 200;
+    for (int i = 0; i < sources; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%03d.tif", i);
+        WriteRaster(dir / name, source);
+        arguments.push_back(dir / name);
+    }
+    ChildProcess child("/bin/sh", arguments);
+    const std::optional<Ending> ending = child.Wait(patience);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Exited(0)) << child.Errors();
+    std::size_t grids = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "stack")) {
+        grids += entry.path().extension() == ".asc" ? 1 : 0;
+    }
+    EXPECT_EQ(grids, static_cast<std::size_t>(sources));
 }
 
 // The bands of one source written beside DEST are no stack's folder: no recipe is kept, least of all in the
