@@ -368,7 +368,7 @@ void Run::Prepare() {
         }
         // A stack's staging folders are made beside its folder.
         const std::string parent = std::filesystem::path(std::filesystem::canonical(folder)).parent_path().string();
-        for (const std::string& text : LeftoverTexts(RemoveLeftovers(parent), parent)) {
+        for (const std::string& text : LeftoverTexts(RemoveLeftovers(parent, true), parent)) {
             m_reporter.Warning("leftovers", text);
         }
         std::vector<std::string> written;

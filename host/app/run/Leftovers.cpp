@@ -14,20 +14,26 @@ namespace gridexport {
 
 namespace {
 
-bool HoldsBuildingMark(const std::filesystem::path& folder) {
+// A staging folder still being built, or an empty one (the probe of whether folders can be exchanged): nothing of a
+// person's is in it.
+bool HoldsNothingOfAPersons(const std::filesystem::path& folder) {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(folder / buildingMarkName, ignored);
+    return std::filesystem::is_regular_file(folder / buildingMarkName, ignored) ||
+           std::filesystem::is_empty(folder, ignored);
 }
 
 }  // namespace
 
-Leftovers RemoveLeftovers(const std::string& folder) {
+Leftovers RemoveLeftovers(const std::string& folder, bool stagingOnly) {
     Leftovers found;
     std::error_code unreadable;
     for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
         const std::string name = entry.path().filename().string();
         const std::string path = entry.path().string();
-        if (IsWorkFolderName(name) || (IsStagingFolderName(name) && HoldsBuildingMark(entry.path()))) {
+        if (stagingOnly && !IsStagingFolderName(name)) {
+            continue;
+        }
+        if (IsWorkFolderName(name) || (IsStagingFolderName(name) && HoldsNothingOfAPersons(entry.path()))) {
             if (kesto::engine::RemoveFolderIfUnheld(path)) {
                 found.removed.push_back(name);
             }

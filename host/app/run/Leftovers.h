@@ -16,8 +16,9 @@ struct Leftovers {
 };
 
 // Clears `folder` of what interrupted runs left; only entries that carry the program's mark (see HiddenNames.h) and
-// that no living run holds are touched.
-Leftovers RemoveLeftovers(const std::string& folder);
+// that no living run holds are touched. With `stagingOnly`, only stacks' staging folders (the parent of a stack's
+// folder holds those of its stacks, beside what other runs into that parent left for them to clear).
+Leftovers RemoveLeftovers(const std::string& folder, bool stagingOnly = false);
 
 // The warnings of what RemoveLeftovers found in `folder`: the id "leftovers" and its text.
 std::vector<std::string> LeftoverTexts(const Leftovers& found, const std::string& folder);

@@ -129,8 +129,8 @@ std::string Canonical(const std::string& folder) {
 // Whether the file system of `parent` exchanges two folders in one step: tried on two empty folders of our own.
 bool ExchangesFolders(int parent) {
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        const std::string first = WorkFolderName(RandomHiddenTag());
-        const std::string second = WorkFolderName(RandomHiddenTag());
+        const std::string first = StagingFolderName(RandomHiddenTag());
+        const std::string second = StagingFolderName(RandomHiddenTag());
         if (::mkdirat(parent, first.c_str(), 0700) != 0) {
             if (errno == EEXIST) {
                 continue;
