@@ -177,7 +177,7 @@ TEST_P(SignalTest, WhatAKilledExportLeftGoesWithTheNextExportOfItsName) {
 const SignalCase signalCases[] = {
     {"ReprojectingSigint", Road::reprojecting, SIGINT},
     {"ReprojectingSigterm", Road::reprojecting, SIGTERM},
-    // A closed terminal and Ctrl-\\ cancel as SIGTERM does.
+    // A closed terminal and SIGQUIT cancel as SIGTERM does.
     {"ReprojectingSighup", Road::reprojecting, SIGHUP},
     {"OnATemplateSigquit", Road::onTemplate, SIGQUIT},
     {"OnATemplateSigint", Road::onTemplate, SIGINT},
