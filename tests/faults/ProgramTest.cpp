@@ -92,6 +92,51 @@ TEST_F(Program, AFolderWithoutWritePermission) {
     }
 }
 
+// As the unprivileged user 65534 in a folder of root's that all may write (sticky, as /tmp is): the earlier
+// .prj is root's, so the new one cannot replace it, while the earlier grid, 65534's own, could be replaced. The
+// export fails and the earlier pair is as it was, never the new grid beside the earlier .prj.
+TEST_F(Program, APairWhoseProjectionFileCannotBeReplacedLeavesTheEarlierPair) {
+    constexpr unsigned nobody = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "taking another user's id takes root";
+    }
+    Write({});
+    ASSERT_EQ(::chmod(sources.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(out.path().c_str(), 01777), 0);
+    fakes::WriteFile(out / "grid.asc", "an earlier grid");
+    fakes::WriteFile(out / "grid.prj", "an earlier system");
+    ASSERT_EQ(::chown((out / "grid.asc").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod((out / "grid.prj").c_str(), 0666), 0);
+    const ProgramRun run = RunGridExportAs(nobody, {"-q", source, out / "grid.asc"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot put " + out / "grid.prj" + " in place"), std::string::npos) << run.errors;
+    EXPECT_EQ(fakes::ReadFile(out / "grid.asc"), "an earlier grid");
+    EXPECT_EQ(fakes::ReadFile(out / "grid.prj"), "an earlier system");
+    EXPECT_EQ(Names(out.path()), (std::set<std::string>{"grid.asc", "grid.prj"}));
+}
+
+// As the unprivileged user 65534, a stack into a folder of root's that all may write: a new folder of 65534's
+// cannot take root as its owner, so the stack is put in place file by file, and says so.
+TEST_F(Program, AStackFolderThatANewFolderCannotStandInForTakesThePerFileRoad) {
+    constexpr unsigned nobody = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "taking another user's id takes root";
+    }
+    Write({});
+    ASSERT_EQ(::chmod(sources.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(out.path().c_str(), 0777), 0);
+    std::filesystem::create_directory(out / "stack");
+    ASSERT_EQ(::chmod((out / "stack").c_str(), 0777), 0);
+    const ProgramRun run = RunGridExportAs(nobody, {"--like", source, "-o", out / "stack", source});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("warning: the stack is put in place file by file, not as one folder: a new folder "
+                              "cannot take the folder's owner and mode"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(out / "stack/grid.asc"));
+    EXPECT_EQ(Names(out.path()), std::set<std::string>{"stack"});
+}
+
 // A projection file of an earlier export stays when the failed export never reached it.
 TEST_F(Program, AnEarlierProjectionFileThatTheExportDidNotTouchStays) {
     Write({});
