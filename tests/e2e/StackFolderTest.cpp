@@ -264,6 +264,20 @@ TEST_F(StackFolderTest, APersonsFilesStayTheSameFilesAndALinkStaysALink) {
     EXPECT_THAT(run.errors, Not(HasSubstr("not as one folder")));
 }
 
+// The working folder given as "." is exchanged as its parent names it; the run, which started in the earlier
+// folder, still finds its sources and leaves nothing of its own.
+TEST_F(StackFolderTest, TheWorkingFolderAsADotIsExchangedByItsName) {
+    ChildProcess child("/bin/sh", {"-c", "cd \"$0\" && exec \"$@\"", dir / "stack", GRIDEXPORT_PROGRAM, "--like",
+                                   "../template.tif", "-o", ".", "../a.tif", "../b.tif", "../c.tif"});
+    const std::optional<Ending> ending = child.Wait(patience);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Exited(0)) << child.Errors();
+    EXPECT_NE(fakes::ReadFile(dir / "stack/a.asc"), earlier.at("a.asc"));
+    EXPECT_EQ(fakes::ReadFile(dir / "stack/notes.txt"), "a person's notes");
+    EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+    EXPECT_THAT(child.Errors(), Not(HasSubstr("not as one folder")));
+}
+
 // Where the folder cannot be exchanged (a subfolder in it; the switch that tests this road on any machine), the
 // stack is put in place file by file, says why, and still leaves nothing of its own.
 TEST_F(StackFolderTest, ThePerFileRoadIsTakenAndSaidWhereAFolderCannotBeExchanged) {
