@@ -45,6 +45,7 @@ std::optional<kesto::engine::HeldFile> KeepAlive(const std::string& grid, const 
 }
 
 // Makes the data and the name of `path` durable, so that a power cut after the rename finds the whole file.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file, then the name that messages give
 void Flush(const std::string& path, const std::string& shown) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -77,6 +78,7 @@ void ReplaceText(std::string& text, const std::string& from, const std::string& 
 }
 
 // A new empty file at `path`, never over another.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file, then the name that messages give
 void CreateNew(const std::string& path, const std::string& shown) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -86,6 +86,7 @@ struct Known {
     bool carried = false;
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what stat gives, in its order
 bool Identity(int folder, const std::string& name, dev_t& device, ino_t& inode) {
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -213,6 +214,7 @@ bool ReadList(const std::string& text, std::string& folderName, std::vector<Know
     return true;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, then what
 void WriteList(int folder, const std::string& name, const std::string& text) {
     const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -265,6 +267,7 @@ std::vector<std::string> CleanOld(int oldFolder, int newFolder, const std::vecto
 
 // Removes the earlier folder `oldName` in `parent` when nothing is left in it but the list; otherwise keeps it
 // under a name a person sees, beside the stack's folder `folderName`.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the earlier folder, then the stack's
 void TakeAwayOld(int parent, int oldFolder, const std::string& oldName, const std::string& parentPath,
                  const std::string& folderName, std::vector<std::string>& notes) {
     for (const auto& [name, type] : NamesIn(oldFolder)) {
