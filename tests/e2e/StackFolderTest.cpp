@@ -278,6 +278,21 @@ TEST_F(StackFolderTest, TheWorkingFolderAsADotIsExchangedByItsName) {
     EXPECT_THAT(child.Errors(), Not(HasSubstr("not as one folder")));
 }
 
+// A stack that fails in one source (an output name the file system cannot take) changes no file of the folder,
+// its kept recipe included.
+TEST_F(StackFolderTest, AStackThatFailsInOneSourceChangesNothing) {
+    fakes::WriteFile(dir / "stack.toml",
+                     "like = \"template.tif\"\noutput_dir = \"stack\"\n"
+                     "[[source]]\npath = \"a.tif\"\n"
+                     "[[source]]\npath = \"b.tif\"\nname = \"" +
+                         std::string(252, 'n') + "\"\n");
+    const ProgramRun run = RunGridExport({"--recipe", dir / "stack.toml"});
+    EXPECT_EQ(run.ending, Exited(1)) << run.errors;
+    EXPECT_THAT(run.errors, HasSubstr("no file of the stack was kept"));
+    EXPECT_EQ(Contents(dir / "stack"), earlier);
+    EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+}
+
 // Where the folder cannot be exchanged (a subfolder in it; the switch that tests this road on any machine), the
 // stack is put in place file by file, says why, and still leaves nothing of its own.
 TEST_F(StackFolderTest, ThePerFileRoadIsTakenAndSaidWhereAFolderCannotBeExchanged) {
