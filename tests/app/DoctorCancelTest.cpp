@@ -93,7 +93,7 @@ TEST(DoctorCancelTest, AStacksCheckCancelledWhileItReadsTellsNothing) {
     for (std::size_t i = 1; i < outputs.size(); ++i) {
         check.Add(i, *outputs[i]);
     }
-    EXPECT_FALSE(check.Finish(reporter));
+    EXPECT_FALSE(check.Finish(reporter, dir.path()));
     EXPECT_EQ(reporter.warnings, 0);
     EXPECT_EQ(reporter.checked, 0);
 }

@@ -167,12 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       {"header-form", "header-form", "grid-lines"},
                       "1 of the 2 grids"},
-        // A comma beside headers without one is no culture's choice.
-        JudgementCase{"ArcGISUnreadableValue",
-                      {{Header("5", "500000", "25") + Row(5)}, {Header("5", "500000", "25,0") + Row(5)}},
+        // A comma beside a header that writes a point is no culture's choice: one reader misreads either.
+        JudgementCase{"ArcGISCommaBesideAPoint",
+                      {{Header("5", "500000.5", "25") + Row(5)}, {Header("5", "500000,5", "25") + Row(5)}},
                       false,
                       {"header-form"},
                       "1 of the 2 grids"},
+        // A header of whole numbers says nothing about the decimal mark: a comma culture reads it as well.
+        JudgementCase{"ArcGISCommaBesideWholeNumbers",
+                      {{Header("5", "500000", "25") + Row(5)}, {Header("5", "500000", "25,0") + Row(5)}},
+                      true,
+                      {"header-form"},
+                      "describe one grid"},
+        // The ArcGIS header of a comma culture for a source whose no-data value is -FLT_MAX, beside one of whole
+        // numbers.
+        JudgementCase{"ArcGISCommaNoDataBesideWholeNumbers",
+                      {{Header("5", "500000", "25") + Row(5)},
+                       {Header("5", "500000", "25", "\r\n", "-3,40282346638529E+38") + Row(5)}},
+                      true,
+                      {"header-form", "nodata-differs"},
+                      "describe one grid"},
         // Each header carries its own no-data value, which modelling tools read: a warning, not a fault.
         JudgementCase{"OtherNoDataValue",
                       {{arcView + Row(5)}, {arcView + Row(5)}, {Header("5", "500000", "25", "\n", "255") + Row(5)}},
@@ -266,7 +280,7 @@ TEST(GridJudgementWords, NameTheFileAndTheReason) {
                           std::string(stem) + ".asc", std::string(stem) + ".prj", ""});
     }
     const gridexport::Judgement judgement =
-        gridexport::JudgeGrids(places, {".a.Xy12Ab34.asc"}, "stack", {1, {}, nullptr});
+        gridexport::JudgeGrids(places, {{".a.Xy12Ab34.asc"}, {}}, "stack", {1, {}, nullptr});
     std::vector<std::string> texts;
     for (const gridexport::Finding& finding : judgement.findings) {
         texts.push_back(finding.id + ": " + finding.text);

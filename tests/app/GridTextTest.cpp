@@ -94,7 +94,7 @@ TEST(GridTextBlocks, ReadsWordsAcrossBlocks) {
     std::size_t blocks = 0;
     std::size_t bytes = 0;
     const gridexport::CellCounts cells = grid.Cells(
-        -9999.0, nullptr,
+        std::optional(-9999.0), nullptr,
         [&](std::size_t read) {
             ++blocks;
             bytes += read;
@@ -117,7 +117,7 @@ TEST(GridTextBlocks, StopsWhenTold) {
     grid.HeaderLines("g.asc");
     std::size_t blocks = 0;
     const gridexport::CellCounts cells = grid.Cells(
-        -9999.0, nullptr, [&](std::size_t) { return ++blocks < 2; }, "g.asc");
+        std::optional(-9999.0), nullptr, [&](std::size_t) { return ++blocks < 2; }, "g.asc");
     EXPECT_EQ(blocks, 2U);
     EXPECT_EQ(cells.cells, 3U);
 }
