@@ -48,6 +48,10 @@ std::string Grid(int ncols) {
     return text + "\n";
 }
 
+const std::string otherGridThatDoesNotLineUp =
+    "other-grid: OLDER.ASC: not of this run: a model would read it as a layer; it is no layer of this stack (remove "
+    "it, move it out of the folder or write the stack into a folder of its own)";
+
 struct FolderCase {
     const char* name;
     // Files of the folder before the run: name and text.
@@ -102,9 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {HasSubstr("no-prj: a.asc"), HasSubstr("no-prj: b.asc"),
                     "grid-lines: OLDER.ASC: ncols 4 where the others have 3 (1 column more)", HasSubstr("no-prj"),
-                    "other-grid: OLDER.ASC: not of this run: a model would read it as a layer; it is no layer of this "
-                    "stack (remove it, move it out of the folder or write the stack into a folder of its own)"},
-                   "not: 1 of the 3 grids in "}),
+                    otherGridThatDoesNotLineUp},
+                   "not: 1 of the 3 grids in "},
+        // Older grids that most of the folder's are: this run's grids differ from them, and each older one is named
+        // with the remedy though it is what most grids have.
+        FolderCase{"OlderGridsOfAnotherGridInTheMajority",
+                   {{"o1.asc", Grid(4)}, {"o2.asc", Grid(4)}, {"o3.asc", Grid(4)}},
+                   false,
+                   {HasSubstr("grid-lines: a.asc: ncols 3 where 3 of the 5 grids have 4"), HasSubstr("no-prj: a.asc"),
+                    HasSubstr("grid-lines: b.asc"), HasSubstr("no-prj: b.asc"), HasSubstr("no-prj: o1.asc"),
+                    HasSubstr("other-grid: o1.asc: not of this run: a model would read it as a layer; it is no layer "
+                              "of this stack (remove it"),
+                    HasSubstr("no-prj: o2.asc"), HasSubstr("other-grid: o2.asc"), HasSubstr("no-prj: o3.asc"),
+                    HasSubstr("other-grid: o3.asc")},
+                   "not: 2 of the 5 grids in "}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

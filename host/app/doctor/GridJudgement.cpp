@@ -259,6 +259,10 @@ public:
         // told, and none is unfit for it.
         m_noneStated = std::all_of(m_judgement.verdicts.begin(), m_judgement.verdicts.end(),
                                    [](const FileVerdict& verdict) { return verdict.prj == PrjVerdict::missing; });
+        // Where the grids differ, an older grid may be what most of them are: each is then no layer of the stack.
+        m_linesDiffer = std::any_of(m_judgement.verdicts.begin(), m_judgement.verdicts.end(), [](const auto& verdict) {
+            return std::any_of(verdict.differs.begin(), verdict.differs.end(), IsProblem);
+        });
         bool everyLayerHasData = true;
         for (std::size_t i = 0; i < m_judgement.files.size(); ++i) {
             m_judgement.fit.push_back(JudgeFile(m_judgement.files[i], m_judgement.verdicts[i]));
@@ -343,10 +347,11 @@ private:
         fit = JudgeLines(file, verdict) && fit;
         fit = JudgeCells(file) && fit;
         if (file.otherRun) {
-            Tell("other-grid", name + ": not of this run: a model would read it as a layer" +
-                                   (fit ? std::string()
-                                        : "; it is no layer of this stack (remove it, move it out of the folder or "
-                                          "write the stack into a folder of its own)"));
+            Tell("other-grid",
+                 name + ": not of this run: a model would read it as a layer" +
+                     (fit && !m_linesDiffer ? std::string()
+                                            : "; it is no layer of this stack (remove it, move it out of the folder or "
+                                              "write the stack into a folder of its own)"));
         }
         return fit;
     }
@@ -424,6 +429,7 @@ private:
     Judgement& m_judgement;
     bool m_commaCulture = false;
     bool m_noneStated = false;
+    bool m_linesDiffer = false;
 };
 
 }  // namespace

@@ -106,8 +106,11 @@ public:
             return false;
         }
         const int digits = static_cast<int>(cell.whole.size());
-        return (*m_value == 0.0 || cell.negative == m_negative) && digits >= m_wholeDigits - 1 &&
-               digits <= m_wholeDigits + 1;
+        // A no-data value that is 0 as a float is met by cells of either sign.
+        if (AsFloat(*m_value) == 0.0F) {
+            return digits == 0;
+        }
+        return cell.negative == m_negative && digits >= m_wholeDigits - 1 && digits <= m_wholeDigits + 1;
     }
 
     // Whether the word, in a float32 grid, is the no-data value.
