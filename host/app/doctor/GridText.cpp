@@ -96,6 +96,9 @@ public:
             const double size = std::fabs(*m_value);
             m_negative = *m_value < 0.0;
             m_wholeDigits = size < 1.0 ? 0 : static_cast<int>(std::floor(std::log10(size))) + 1;
+            if (size < wholeFloats) {
+                m_whole = static_cast<std::uint32_t>(size);
+            }
         }
     }
 
@@ -110,7 +113,19 @@ public:
         if (AsFloat(*m_value) == 0.0F) {
             return digits == 0;
         }
-        return cell.negative == m_negative && digits >= m_wholeDigits - 1 && digits <= m_wholeDigits + 1;
+        if (cell.negative != m_negative || digits < m_wholeDigits - 1 || digits > m_wholeDigits + 1) {
+            return false;
+        }
+        // Below 2^24 a float's step is at most 1 (2 just above): only a whole part next to the value's can round
+        // onto it.
+        if (!m_whole) {
+            return true;
+        }
+        std::uint32_t whole = 0;
+        for (const char digit : cell.whole) {
+            whole = 10 * whole + static_cast<std::uint32_t>(digit - '0');
+        }
+        return whole + 2 >= *m_whole && whole <= *m_whole + 2;
     }
 
     // Whether the word, in a float32 grid, is the no-data value.
@@ -144,6 +159,8 @@ private:
     bool m_watch;
     bool m_negative = false;
     int m_wholeDigits = 0;
+    // The whole part of the value's size, when it is below 2^24.
+    std::optional<std::uint32_t> m_whole;
 };
 
 }  // namespace
