@@ -96,7 +96,30 @@ TEST(DoctorCancelTest, AStacksCheckCancelledWhileItReadsTellsNothing) {
     for (std::size_t i = 1; i < outputs.size(); ++i) {
         check.Add(i, *outputs[i]);
     }
-    EXPECT_FALSE(check.Finish(reporter));
+    EXPECT_FALSE(check.Finish(reporter, dir.path()));
+    EXPECT_EQ(reporter.warnings, 0);
+    EXPECT_EQ(reporter.checked, 0);
+}
+
+// Cancelled before the folder's other grids are read at the end: their reading stops, and no verdict is told.
+TEST(DoctorCancelTest, AStacksCheckCancelledBeforeTheFoldersOtherGridsTellsNothing) {
+    const fakes::TempDir dir;
+    const std::string grid = LargeGrid();
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "older";
+        name += std::to_string(i);
+        fakes::WriteFile(dir / (name + ".asc"), grid);
+    }
+    const kesto::engine::HeldFolder work(dir / gridexport::WorkFolderName("aZ09bY18"));
+    gridexport::HiddenOutputs outputs(dir / "g.asc");
+    outputs.Reserve(work.Path());
+    fakes::WriteFile(outputs.HiddenGrid(), grid);
+    gridexport::CancelRequest cancel;
+    CancellingReporter reporter(cancel);
+    gridexport::WrittenStackCheck check(2, cancel);
+    check.Add(0, outputs);
+    cancel.Request();
+    EXPECT_FALSE(check.Finish(reporter, dir.path()));
     EXPECT_EQ(reporter.warnings, 0);
     EXPECT_EQ(reporter.checked, 0);
 }

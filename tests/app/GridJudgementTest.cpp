@@ -3,6 +3,7 @@
 // value in either dialect, the .prj files by the system they state, the cells read, and the closing line.
 
 #include "GridJudgement.h"
+#include "NameCheck.h"
 #include "Options.h"
 #include "TempDir.h"
 
@@ -167,12 +168,26 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       {"header-form", "header-form", "grid-lines"},
                       "1 of the 2 grids"},
-        // A comma beside headers without one is no culture's choice.
-        JudgementCase{"ArcGISUnreadableValue",
-                      {{Header("5", "500000", "25") + Row(5)}, {Header("5", "500000", "25,0") + Row(5)}},
+        // A comma beside a header that writes a point is no culture's choice: one reader misreads either.
+        JudgementCase{"ArcGISCommaBesideAPoint",
+                      {{Header("5", "500000.5", "25") + Row(5)}, {Header("5", "500000,5", "25") + Row(5)}},
                       false,
                       {"header-form"},
                       "1 of the 2 grids"},
+        // A header of whole numbers says nothing about the decimal mark: a comma culture reads it as well.
+        JudgementCase{"ArcGISCommaBesideWholeNumbers",
+                      {{Header("5", "500000", "25") + Row(5)}, {Header("5", "500000", "25,0") + Row(5)}},
+                      true,
+                      {"header-form"},
+                      "describe one grid"},
+        // The ArcGIS header of a comma culture for a source whose no-data value is -FLT_MAX, beside one of whole
+        // numbers.
+        JudgementCase{"ArcGISCommaNoDataBesideWholeNumbers",
+                      {{Header("5", "500000", "25") + Row(5)},
+                       {Header("5", "500000", "25", "\r\n", "-3,40282346638529E+38") + Row(5)}},
+                      true,
+                      {"header-form", "nodata-differs"},
+                      "describe one grid"},
         // Each header carries its own no-data value, which modelling tools read: a warning, not a fault.
         JudgementCase{"OtherNoDataValue",
                       {{arcView + Row(5)}, {arcView + Row(5)}, {Header("5", "500000", "25", "\n", "255") + Row(5)}},
@@ -236,6 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       {"cells"},
                       "the grid in stack is not fit for a stack"},
+        // A header claiming more cells than its file can hold is told, and nothing is sized by it.
+        JudgementCase{"HeaderClaimsMoreCellsThanItsFileHolds",
+                      {{"ncols 92681\nnrows 92681\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 2\n"},
+                       {"ncols 92681\nnrows 92681\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 2\n"}},
+                      false,
+                      {"cells", "cells"},
+                      "2 of the 2 grids in stack are not fit"},
+        // GDAL reads a grid with decimals as float32, and its cells at float precision: "-9999.900391" is the
+        // no-data value -9999.9 as a float.
+        JudgementCase{"FloatNoDataAtFloatPrecision",
+                      {{arcView + Row(5)}, {Header("5", "500000", "25", "\n", "-9999.9") + Row(5, {}, "-9999.900391")}},
+                      false,
+                      {"nodata-differs", "empty-layer"},
+                      "1 of the 2 grids"},
         // Read last to first as a stack may read them: the marks of the first grid read do not fit the others.
         JudgementCase{"LastGridOfOtherSides",
                       {{arcView + Row(5)}, {arcView + Row(5)}, {Header("4", "500000.000000", "25.000000") + Row(4)}},
@@ -266,7 +295,8 @@ TEST(GridJudgementWords, NameTheFileAndTheReason) {
                           std::string(stem) + ".asc", std::string(stem) + ".prj", ""});
     }
     const gridexport::Judgement judgement =
-        gridexport::JudgeGrids(places, {".a.Xy12Ab34.asc"}, "stack", {1, {}, nullptr});
+        gridexport::JudgeGrids(places, {{".gridexport-Xy12Ab34.work: left by an interrupted export, not a grid"}, {}},
+                               "stack", {1, {}, nullptr});
     std::vector<std::string> texts;
     for (const gridexport::Finding& finding : judgement.findings) {
         texts.push_back(finding.id + ": " + finding.text);
@@ -279,9 +309,32 @@ TEST(GridJudgementWords, NameTheFileAndTheReason) {
                                       "read as a number"),
                             HasSubstr("nodata-differs: c.asc: NODATA_value nan where the others have -9999"),
                             HasSubstr("nan-cells: c.asc: 1 cell inf, which ArcGIS"),
-                            "leftovers: .a.Xy12Ab34.asc: a hidden file that an interrupted export left, not a grid of "
-                            "the stack (remove it)"));
+                            "leftovers: .gridexport-Xy12Ab34.work: left by an interrupted export, not a grid"));
     EXPECT_EQ(judgement.text, "2 of the 3 grids in stack are not fit for one stack (the warnings say why)");
+}
+
+// What a file says and what it is called reach a terminal: its control characters are shown escaped, never sent.
+TEST(GridJudgementWords, ShowTheFilesTextsEscaped) {
+    const fakes::TempDir dir;
+    const std::string name = "e\x1B]0;title\x07.asc";
+    fakes::WriteFile(dir / name, "\x1B[31mred 1\n" + Header("5", "500000", "25", "\n") +
+                                     "1 \x1B[2J 3 \xC2\x9B"
+                                     "1m 5\n");
+    fakes::WriteFile(dir / "e.prj", utm);
+    const std::vector<gridexport::GridPlace> places{{dir / name, dir / "e.prj", gridexport::Shown(name), "e.prj", ""}};
+    const gridexport::Judgement judgement = gridexport::JudgeGrids(places, {}, "stack", {1, {}, nullptr});
+    std::string texts;
+    for (const gridexport::Finding& finding : judgement.findings) {
+        texts += finding.text + "\n";
+    }
+    EXPECT_THAT(texts, HasSubstr("e\\x1B]0;title\\x07.asc: the line '\\x1B[31mred 1'"));
+    EXPECT_THAT(texts, HasSubstr("the first cell 2 '\\x1B[2J'"));
+    EXPECT_EQ(texts.find('\x1B'), std::string::npos) << texts;
+    EXPECT_EQ(gridexport::Shown("\xC2\x9B"
+                                "1m\t"),
+              "\\u009B1m\\x09");
+    EXPECT_EQ(gridexport::Shown("caf\xE9\x7F"), "caf\\xE9\\x7F");
+    EXPECT_EQ(gridexport::Shown("Höhe \xC2\xA0"), "Höhe \xC2\xA0");
 }
 
 // Each id of the judgement is in the list of warnings that --help shows.

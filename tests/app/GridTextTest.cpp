@@ -25,13 +25,14 @@ struct Read {
     gridexport::CellCounts cells;
 };
 
-Read ReadGrid(const std::string& text, std::optional<double> noData, gridexport::CellMask* mask = nullptr) {
+Read ReadGrid(const std::string& text, std::optional<double> noData, gridexport::CellMask* mask = nullptr,
+              bool floatHeader = false) {
     std::istringstream in(text);
     gridexport::GridText grid(in);
     Read read;
     read.lines = grid.HeaderLines("g.asc");
     read.cells = grid.Cells(
-        noData, mask, [](std::size_t) { return true; }, "g.asc");
+        {noData, floatHeader}, mask, [](std::size_t) { return true; }, "g.asc");
     return read;
 }
 
@@ -40,13 +41,15 @@ struct CellCase {
     std::string rows;
     std::optional<double> noData;
     std::uint64_t cells, data, nan, infinite, unreadable;
+    // Whether the header alone makes the grid float32 (a NODATA_value with a fraction).
+    bool floatHeader = false;
 };
 
 class GridCellsTest : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(GridCellsTest, CountsWhatTheCellsHold) {
     const CellCase& c = GetParam();
-    const Read read = ReadGrid(header + c.rows, c.noData);
+    const Read read = ReadGrid(header + c.rows, c.noData, nullptr, c.floatHeader);
     EXPECT_EQ(read.lines.size(), 6U);
     EXPECT_EQ(read.cells.cells, c.cells);
     EXPECT_EQ(read.cells.data, c.data);
@@ -57,17 +60,31 @@ TEST_P(GridCellsTest, CountsWhatTheCellsHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, GridCellsTest,
-    ::testing::Values(CellCase{"AllData", "1 2 3\n4 5 6\n", -9999.0, 6, 6, 0, 0, 0},
-                      CellCase{"NoDataInTwoForms", "-9999 2 -9999.000000\r\n4 -9999 6\r\n", -9999.0, 6, 3, 0, 0, 0},
-                      CellCase{"OnlyNoData", "-9999 -9999 -9999\n-9999 -9999 -9999\n", -9999.0, 6, 0, 0, 0, 0},
-                      CellCase{"NanAndInf", "nan 2 -inf\nNaN inf 6\n", -9999.0, 6, 2, 2, 2, 0},
-                      // A nan no-data value: its nan cells are no-data cells (the header is what is wrong).
-                      CellCase{"NanNoData", "nan 2 nan\n4 nan 6\n", std::numeric_limits<double>::quiet_NaN(), 6, 3, 0,
-                               0, 0},
-                      CellCase{"WithoutNoDataValue", "-9999 2 3\n4 5 6\n", std::nullopt, 6, 6, 0, 0, 0},
-                      CellCase{"ShortAndLong", "1 2 3\n4 5\n", -9999.0, 5, 5, 0, 0, 0},
-                      CellCase{"WordsThatAreNoNumber", "1 2,5 x\n+4 5 6 7", -9999.0, 7, 5, 0, 0, 2},
-                      CellCase{"NoRows", "", -9999.0, 0, 0, 0, 0, 0}),
+    ::testing::Values(
+        CellCase{"AllData", "1 2 3\n4 5 6\n", -9999.0, 6, 6, 0, 0, 0},
+        CellCase{"NoDataInTwoForms", "-9999 2 -9999.000000\r\n4 -9999 6\r\n", -9999.0, 6, 3, 0, 0, 0},
+        CellCase{"OnlyNoData", "-9999 -9999 -9999\n-9999 -9999 -9999\n", -9999.0, 6, 0, 0, 0, 0},
+        CellCase{"NanAndInf", "nan 2 -inf\nNaN inf 6\n", -9999.0, 6, 2, 2, 2, 0},
+        // A nan no-data value: its nan cells are no-data cells (the header is what is wrong).
+        CellCase{"NanNoData", "nan 2 nan\n4 nan 6\n", std::numeric_limits<double>::quiet_NaN(), 6, 3, 0, 0, 0},
+        CellCase{"WithoutNoDataValue", "-9999 2 3\n4 5 6\n", std::nullopt, 6, 6, 0, 0, 0},
+        CellCase{"ShortAndLong", "1 2 3\n4 5\n", -9999.0, 5, 5, 0, 0, 0},
+        CellCase{"WordsThatAreNoNumber", "1 2,5 x\n+4 5 6 7", -9999.0, 7, 5, 0, 0, 2},
+        CellCase{"NoRows", "", -9999.0, 0, 0, 0, 0, 0},
+        // A float32 grid's no-data cells as six decimals of the float: GDAL finds no data in them.
+        CellCase{"FloatNoDataAsTheFloat", "-9999.900391 -9999.900391 -9999.9\n-9999.9 2.5 -9999.91\n", -9999.9, 6, 2, 0,
+                 0, 0, true},
+        CellCase{"FloatNoDataInExponentForm", "-9.9999004e3 1 -9.9999e+03\n", -9999.9, 3, 1, 0, 0, 0, true},
+        // A whole no-data value in a grid that its cells make float32: a cell that rounds onto it.
+        CellCase{"WholeNoDataInAFloatGrid", "-9999.0001 1.5 -9999.001\n", -9999.0, 3, 2, 0, 0, 0},
+        // Beyond 2^24 whole numbers round onto others as floats, once a cell makes the grid float32.
+        CellCase{"LargeWholeNoDataOnceTheGridIsFloat", "0.5 100000001 100000008\n", 100000000.0, 3, 2, 0, 0, 0},
+        // The largest float's no-data value as the ArcGIS header writes it, its cells as %f writes
+        // them.
+        CellCase{"LowestFloatNoData", "-340282346638528859811704183484516925440.000000 1.5 -3.40282346638529E+38\n",
+                 -3.40282346638529e+38, 3, 1, 0, 0, 0, true},
+        // A grid of whole numbers compares them as they are.
+        CellCase{"WholeNumbersAsTheyAre", "-9999 -9998 -10000\n", -9999.0, 3, 2, 0, 0, 0}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 // A data row that begins with nan or inf ends the header: it is no header line too long to be one.
@@ -94,7 +111,7 @@ TEST(GridTextBlocks, ReadsWordsAcrossBlocks) {
     std::size_t blocks = 0;
     std::size_t bytes = 0;
     const gridexport::CellCounts cells = grid.Cells(
-        -9999.0, nullptr,
+        std::optional(-9999.0), nullptr,
         [&](std::size_t read) {
             ++blocks;
             bytes += read;
@@ -117,7 +134,7 @@ TEST(GridTextBlocks, StopsWhenTold) {
     grid.HeaderLines("g.asc");
     std::size_t blocks = 0;
     const gridexport::CellCounts cells = grid.Cells(
-        -9999.0, nullptr, [&](std::size_t) { return ++blocks < 2; }, "g.asc");
+        std::optional(-9999.0), nullptr, [&](std::size_t) { return ++blocks < 2; }, "g.asc");
     EXPECT_EQ(blocks, 2U);
     EXPECT_EQ(cells.cells, 3U);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // gridexport --check-stack on folders that GDAL's AAIGrid driver and gridexport's own stack export wrote: the exit
 // status, the warnings that name each file and what differs, and the line per grid of the progress mode.
+#include "ChildProcess.h"
 #include "FolderWatch.h"
 #include "GdalDataset.h"
 #include "GridExportProgram.h"
@@ -18,16 +19,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace e2e {
@@ -249,6 +260,28 @@ void WriteText(const fakes::TempDir& dir, const std::string& name, const std::st
     fakes::WriteFile(dir / ("grids/" + name), text);
 }
 
+void MakeFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::system_error(errno, std::generic_category(), "mkfifo " + path);
+    }
+}
+
+// A listening socket's entry at `path`; the socket itself closes at once, its entry stays.
+void MakeSocket(const std::string& path) {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket < 0 || path.size() >= sizeof address.sun_path) {
+        throw std::runtime_error("no socket at " + path);
+    }
+    path.copy(address.sun_path, path.size());
+    const int bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(socket);
+    if (bound != 0) {
+        throw std::system_error(errno, std::generic_category(), "bind " + path);
+    }
+}
+
 void CopyPrj(const fakes::TempDir& dir, const std::string& to) {
     std::filesystem::copy_file(dir / "grids/a.prj", dir / ("grids/" + to));
 }
@@ -346,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"warning: b.asc: b.prj begins with a UTF-8 byte-order mark"},
                    {"another coordinate system"}},
-        // An interrupted export's work folder is no grid of the stack; the kept recipe is no news.
+        // An interrupted export's work folder is no grid of the stack, but the folder is no finished stack while it
+        // is there; the kept recipe is no news.
         FolderCase{"LeftoversAndTheKeptRecipe",
                    [](const fakes::TempDir& dir) {
                        std::filesystem::create_directory(dir / ("grids/" + gridexport::WorkFolderName("Ab12Cd34")));
@@ -354,11 +388,69 @@ INSTANTIATE_TEST_SUITE_P(
                                  header + "NODATA_value -9999\n1 2 3");
                        WriteText(dir, gridexport::keptRecipeName, "like = \"a.tif\"\n");
                    },
-                   0,
-                   {"warning: .gridexport-Ab12Cd34.work: a hidden file that an interrupted export left, not a grid "
-                    "of the stack (remove it)",
-                    "the grid in "},
+                   1,
+                   {"warning: .gridexport-Ab12Cd34.work: left by an interrupted export, not a grid (the next export "
+                    "into the folder removes it, or remove it yourself)",
+                    "the grid in ", " and an entry that an export left or is writing are no finished stack"},
                    {"the 2 grids", "recipe"}},
+        // Entries of a grid's or a .prj's name that are no regular file: each is named, none is opened (a FIFO
+        // would hang the check, a device would be read), and the folder is no stack.
+        FolderCase{"EntriesThatAreNoFiles",
+                   [](const fakes::TempDir& dir) {
+                       MakeFifo(dir / "grids/d.asc");
+                       MakeFifo(dir / "grids/z.prj");
+                       std::filesystem::create_directory(dir / "grids/e.asc");
+                       std::filesystem::create_symlink(dir / "nowhere.asc", dir / "grids/l.asc");
+                       std::filesystem::create_symlink("/dev/zero", dir / "grids/n.asc");
+                       MakeSocket(dir / "grids/s.asc");
+                   },
+                   1,
+                   {"warning: d.asc is a FIFO, not a grid file: it is not read",
+                    "warning: e.asc is a folder, not a grid file", "warning: l.asc is a dangling link, not a grid file",
+                    "warning: n.asc is a link to a character device, not a grid file",
+                    "warning: s.asc is a socket, not a grid file", "warning: z.prj is a FIFO, not a .prj file",
+                    "the grid in ", " and 6 entries named as grid or .prj files that are no such files are no stack"},
+                   {"describe one grid"}},
+        FolderCase{"FifoForAGridsPrj",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, "b.asc", header + "NODATA_value -9999\n" + rows);
+                       MakeFifo(dir / "grids/b.prj");
+                   },
+                   1,
+                   {"warning: b.asc: b.prj is a FIFO, not a .prj file"},
+                   {"b.prj is a FIFO, not a .prj file: it is not read"}},
+        FolderCase{"NoGridButEntriesThatAreNoFiles",
+                   [](const fakes::TempDir& dir) {
+                       std::filesystem::remove(dir / "grids/a.asc");
+                       MakeFifo(dir / "grids/d.asc");
+                   },
+                   1,
+                   {"warning: d.asc is a FIFO, not a grid file", "holds no .asc file that is a grid file"},
+                   {}},
+        // A name and a header that carry control characters: shown escaped, never sent to the terminal.
+        FolderCase{"ControlCharactersInANameAndAHeader",
+                   [](const fakes::TempDir& dir) {
+                       WriteText(dir, "b\x1B[2J.asc",
+                                 "ncols 6\nnrows 4\n\x1B]0;title\x07 x\nxllcorner 500000\nyllcorner 6000000\n"
+                                 "cellsize 25\nNODATA_value -9999\n" +
+                                     rows);
+                   },
+                   1,
+                   {"warning: b\\x1B[2J.asc: the line '\\x1B]0;title\\x07 x'"},
+                   {"\x1B", "\x07"}},
+        // GDAL reads a grid with decimals as float32 and finds its no-data value in the float's six decimals.
+        FolderCase{"FloatNoDataCellsAtFloatPrecision",
+                   [](const fakes::TempDir& dir) {
+                       std::string cells;
+                       for (int i = 0; i < 24; ++i) {
+                           cells += "-9999.900391 ";
+                       }
+                       WriteText(dir, "b.asc", header + "NODATA_value -9999.9\n" + cells + "\n");
+                       CopyPrj(dir, "b.prj");
+                   },
+                   1,
+                   {"warning: b.asc: no cell holds data (all are NODATA_value -9999.9)"},
+                   {}},
         // Each header carries its own no-data value, which modelling tools read.
         FolderCase{"OtherNoDataValue",
                    [](const fakes::TempDir& dir) {
@@ -372,6 +464,46 @@ INSTANTIATE_TEST_SUITE_P(
                     " describe one grid"},
                    {}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// A header's sides are believed only as far as its file can hold their cells: 92681 x 92681 cells in 84 bytes
+// cost no gigabyte of marks, and the check ends with its finding under a limit of memory that such marks exceed.
+TEST_F(StackCheckTest, AHeaderClaimingMoreCellsThanItsFileHoldsCostsNoMemory) {
+    fakes::WriteFile(dir / "grids/a.asc",
+                     "ncols 92681\nnrows 92681\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 2\n");
+    fakes::WriteFile(dir / "grids/b.asc",
+                     "ncols 92681\nnrows 92681\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n3 4\n");
+    ChildProcess child("/bin/sh", {"-c", "ulimit -v 900000 && exec \"$0\" \"$@\"", GRIDEXPORT_PROGRAM, "--check-stack",
+                                   dir / "grids"});
+    const std::optional<Ending> ending = child.Wait(std::chrono::minutes(1));
+    ASSERT_TRUE(ending) << child.Errors();
+    EXPECT_EQ(*ending, Exited(1)) << child.Errors();
+    EXPECT_THAT(child.Errors(), HasSubstr("warning: a.asc: its header gives 92681 x 92681 = 8589767761 cells, more "
+                                          "than its 82 bytes can hold"));
+    EXPECT_THAT(child.Errors(), HasSubstr("2 of the 2 grids in "));
+}
+
+// GDAL's own reading of a float32 grid and the check agree on the cells that hold data: those of the no-data
+// value as a float are none.
+TEST_F(StackCheckTest, CountsTheDataCellsThatGdalFinds) {
+    std::string cells;
+    for (int i = 0; i < 24; ++i) {
+        cells += i % 5 == 0 ? "2.5 " : i % 2 == 0 ? "-9999.900391 " : "-9999.9 ";
+    }
+    fakes::WriteFile(dir / "grids/a.asc", header + "NODATA_value -9999.9\n" + cells + "\n");
+    GDALAllRegister();
+    const DatasetPtr grid(GDALOpen((dir / "grids/a.asc").c_str(), GA_ReadOnly));
+    ASSERT_TRUE(grid);
+    GDALRasterBandH band = GDALGetRasterBand(grid.get(), 1);
+    ASSERT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+    std::vector<float> values(24);
+    ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 6, 4, values.data(), 6, 4, GDT_Float32, 0, 0), CE_None);
+    const auto noData = static_cast<float>(GDALGetRasterNoDataValue(band, nullptr));
+    const auto gdalData = std::count_if(values.begin(), values.end(), [&](float value) { return value != noData; });
+    EXPECT_EQ(gdalData, 5);
+
+    const ProgramRun run = Check({"--porcelain"});
+    EXPECT_THAT(GridLines(run.output), ElementsAre(HasSubstr(" cells=24 data=" + std::to_string(gdalData) + " ")));
+}
 
 // A large folder reports its progress as its cells are read, in blocks.
 TEST_F(StackCheckTest, TellsItsProgressAsItReadsTheCells) {
@@ -405,6 +537,10 @@ struct StackCase {
     // Changes the template and the sources.
     std::function<void(RasterRecipe&, std::vector<StackSource>&)> change;
     bool sound;
+    // What the folder holds before the run, made once the template is written.
+    std::function<void(const fakes::TempDir&)> before = [](const fakes::TempDir&) {};
+    // A warning that the stack alone tells, as a progress line without its kind.
+    std::string stackWarns{};
 };
 
 void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
@@ -426,6 +562,7 @@ std::vector<std::string> LinesOf(const std::string& output, const std::string& k
 
 // The warnings of the judgement: what the export itself warns of (no-coverage, precision, ...) is left out.
 std::multiset<std::string> JudgementWarnings(const std::string& output) {
+    // A grid of the folder that the run did not write is news of the run, which --check-stack cannot tell.
     static const std::set<std::string> ids{"not-a-grid",  "header-form",    "grid-lines", "nodata-differs",
                                            "no-prj",      "other-prj",      "cells",      "nan-cells",
                                            "empty-layer", "no-common-data", "leftovers"};
@@ -443,12 +580,16 @@ TEST_P(OneVerdictTest, TheStackAndTheDoctorAgree) {
     std::vector<StackSource> sources = MixedSources();
     GetParam().change(templateGrid, sources);
     WriteRaster(dir / "template.tif", templateGrid);
+    GetParam().before(dir);
     std::vector<std::string> arguments = GetParam().options;
     arguments.insert(arguments.end(), {"--porcelain", "--like", dir / "template.tif", "-o", dir / "grids"});
     for (const StackSource& source : sources) {
         WriteRaster(dir / (std::string(source.name) + ".tif"), source.recipe);
         arguments.push_back(dir / (std::string(source.name) + ".tif"));
     }
+    std::error_code none;
+    const std::map<std::string, std::uintmax_t> before =
+        std::filesystem::exists(dir / "grids", none) ? Files(dir / "grids") : std::map<std::string, std::uintmax_t>();
     const ProgramRun stack = RunGridExport(arguments, Input::pipe);
     const ProgramRun check = Check({"--porcelain"});
 
@@ -456,10 +597,9 @@ TEST_P(OneVerdictTest, TheStackAndTheDoctorAgree) {
     ASSERT_EQ(verdict.size(), 1U) << stack.output;
     EXPECT_EQ(stack.ending, Exited(GetParam().sound ? 0 : 1)) << stack.errors;
     if (!GetParam().sound) {
-        // An unfit stack keeps nothing: its folder is as it was, and the doctor has nothing to judge.
+        // An unfit stack keeps nothing: its folder is as it was.
         EXPECT_EQ(verdict.front().rfind("different ", 0), 0U) << verdict.front();
-        EXPECT_TRUE(!std::filesystem::exists(dir / "grids") || std::filesystem::is_empty(dir / "grids"))
-            << ::testing::PrintToString(Files(dir / "grids"));
+        EXPECT_EQ(std::filesystem::exists(dir / "grids", none) ? Files(dir / "grids") : decltype(before)(), before);
         return;
     }
     const ProgressLog log = ReadProgressLog(check.output);
@@ -468,6 +608,9 @@ TEST_P(OneVerdictTest, TheStackAndTheDoctorAgree) {
     EXPECT_EQ(stack.ending, Exited(GetParam().sound ? 0 : 1)) << stack.errors;
     EXPECT_EQ(check.ending, Exited(GetParam().sound ? 0 : 1)) << check.errors;
     EXPECT_EQ(JudgementWarnings(stack.output), JudgementWarnings(check.output));
+    if (!GetParam().stackWarns.empty()) {
+        EXPECT_THAT(LinesOf(stack.output, "warning"), Contains(GetParam().stackWarns));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, OneVerdictTest,
@@ -496,7 +639,39 @@ INSTANTIATE_TEST_SUITE_P(Stacks, OneVerdictTest,
                                        [](RasterRecipe&, std::vector<StackSource>& sources) {
                                            sources.front().recipe.geoTransform[0] += 100000.0;
                                        },
-                                       false}),
+                                       false},
+                             // Headers of whole numbers beside the comma of a float source's no-data value -FLT_MAX.
+                             StackCase{"ArcGISInACommaCultureBesideWholeNumbers",
+                                       {"-f", "arcgis", "--culture", "de_DE.UTF-8"},
+                                       [](RasterRecipe&, std::vector<StackSource>& sources) {
+                                           sources.back().recipe.noData = std::numeric_limits<float>::lowest();
+                                       },
+                                       true},
+                             // Grids that an earlier run left, which a model reads as layers too.
+                             StackCase{"AnOlderLayerThatLinesUp",
+                                       {"-q"},
+                                       [](RasterRecipe&, std::vector<StackSource>&) {},
+                                       true,
+                                       [](const fakes::TempDir& dir) {
+                                           const ProgramRun older =
+                                               RunGridExport({"-q", "--like", dir / "template.tif", "-o", dir / "grids",
+                                                              dir / "template.tif"});
+                                           ASSERT_EQ(older.ending, Exited(0)) << older.errors;
+                                       },
+                                       "other-grid template.asc: not of this run: a model would read it as a layer"},
+                             StackCase{"AnOlderGridOnAnotherGrid",
+                                       {},
+                                       [](RasterRecipe&, std::vector<StackSource>&) {},
+                                       false,
+                                       [](const fakes::TempDir& dir) { WriteGdalGrid(dir, "older", Grid()); },
+                                       "other-grid older.asc: not of this run: a model would read it as a layer; it "
+                                       "is no layer of this stack (remove it, move it out of the folder or write the "
+                                       "stack into a folder of its own)"},
+                             StackCase{"AFifoNamedAsAGrid",
+                                       {},
+                                       [](RasterRecipe&, std::vector<StackSource>&) {},
+                                       false,
+                                       [](const fakes::TempDir& dir) { MakeFifo(dir / "grids/layer.asc"); }}),
                          [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     fakes::WriteFile(out / (leftWork + "/dem.prj"), "x");
     const std::vector<std::string> leftovers = {leftWork, kesto::engine::ReprojectedCopyName("aB3dE6")};
     fakes::WriteFile(out / leftovers[1], std::string(4096, 'x'));
-    fakes::WriteFile(out / ".dem.20240101.asc", "the user's");
+    fakes::WriteFile(out / ".dem.original.prj", "the user's");
     fakes::WriteFile(out / "notes.txt", "the user's");
     const kesto::engine::HeldFile running(out / kesto::engine::ReprojectedCopyName("Runnin"));
 
@@ -93,7 +93,7 @@ TEST_P(EveryRoadFiles, WhatAKilledExportLeftGoesWithTheNextExport) {
     for (const std::string& name : leftovers) {
         EXPECT_NE(run.errors.find(name), std::string::npos) << run.errors;
     }
-    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".dem.20240101.asc", "notes.txt",
+    EXPECT_EQ(Names(out.path()), Kept({"dem.asc", "dem.prj", ".dem.original.prj", "notes.txt",
                                        kesto::engine::ReprojectedCopyName("Runnin")}));
 }
 

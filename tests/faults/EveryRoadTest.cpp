@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace faults {
@@ -186,6 +187,12 @@ TEST_P(EveryRoad, AGreyBlendAndAReplacedSystemWarnOnce) {
               1U)
         << replaced.errors;
 
+    // A stack's check names the grids that the runs before left in its folder: without them, what is told is this
+    // run's own.
+    for (const char* earlier : {"colour.asc", "colour.prj"}) {
+        std::error_code ignored;
+        std::filesystem::remove(out / earlier, ignored);
+    }
     const ProgramRun own = RunGridExport(Arguments(utm, "own", {"-q", "-s", "EPSG:32633"}));
     EXPECT_EQ(own.status, 0) << own.errors;
     EXPECT_EQ(count(own.errors, "gridexport: warning: "), 0U) << own.errors;

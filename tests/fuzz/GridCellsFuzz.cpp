@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The doctor's reading of a grid's cells on any text, against a reference that splits the text at blanks and
 // reads each word with std::from_chars: the same count of cells, of data, nan, inf and words that are no number,
-// for a no-data value of the input's choice; the marks of the cells with data; and the plain decimals of the
-// no-data value, which give it back.
+// for a no-data value of the input's choice, compared as floats once a word or the value makes the grid float32;
+// the marks of the cells with data; and the plain decimals of the no-data value, which give it back.
 #include "GridText.h"
 #include "PlainDecimal.h"
 #include "Reference.h"
@@ -27,6 +27,15 @@ std::optional<double> Value(std::string word) {
     double value = 0.0;
     const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     return error == std::errc() && stop == word.data() + word.size() ? std::optional(value) : std::nullopt;
+}
+
+bool HasFraction(const std::string& word) { return word.find_first_of(".eE") != std::string::npos; }
+
+float AsFloat(double value) {
+    if (std::fabs(value) >= 3.4028235677973366e+38) {
+        return value < 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
 }
 
 void Compare(const char* what, std::uint64_t ours, std::uint64_t reference, const std::string& text) {
@@ -61,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // As a header of this NODATA_value makes the grid float32.
+    const bool floatHeader = noData && (!std::isfinite(*noData) || *noData != std::trunc(*noData) ||
+                                        std::fabs(*noData) > static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    bool floatCells = floatHeader;
     gridexport::CellCounts reference;
     std::uint64_t markedData = 0;
     constexpr std::uint64_t marked = 100;
@@ -73,11 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (end < text.size() && !IsBlank(text[end])) {
             ++end;
         }
-        const std::optional<double> value = Value(text.substr(at, end - at));
+        const std::string word = text.substr(at, end - at);
+        const std::optional<double> value = Value(word);
         const std::uint64_t cell = reference.cells++;
+        floatCells = floatCells || HasFraction(word);
         if (!value) {
             ++reference.unreadable;
-        } else if (noData && (*value == *noData || (std::isnan(*value) && std::isnan(*noData)))) {
+        } else if (noData && (*value == *noData || (std::isnan(*value) && std::isnan(*noData)) ||
+                              (floatCells && std::isfinite(*noData) && AsFloat(*value) == AsFloat(*noData)))) {
         } else if (std::isnan(*value)) {
             ++reference.nan;
         } else if (std::isinf(*value)) {
@@ -93,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gridexport::GridText grid(in);
     gridexport::CellMask mask(marked);
     const gridexport::CellCounts ours = grid.Cells(
-        noData, &mask, [](std::size_t) { return true; }, "fuzz.asc");
+        {noData, floatHeader}, &mask, [](std::size_t) { return true; }, "fuzz.asc");
     Compare("cells", ours.cells, reference.cells, text);
     Compare("data", ours.data, reference.data, text);
     Compare("nan", ours.nan, reference.nan, text);

@@ -3,6 +3,7 @@
 #include "GridHeader.h"
 #include "GridText.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct GridFile {
     // What its cells hold, once read; why they could not be read otherwise.
     std::optional<CellCounts> cells;
     std::string cellFault;
+    // The bytes of the file, when it could be opened.
+    std::uint64_t bytes = 0;
+    // A grid of the folder that the stack being checked did not write.
+    bool otherRun = false;
 };
 
 enum class PrjVerdict { same, other, missing, unreadable };

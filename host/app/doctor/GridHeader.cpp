@@ -9,6 +9,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace gridexport {
 
@@ -79,6 +81,7 @@ public:
         }
         if (m_values[nodataValue]) {
             m_header.noData = NoData();
+            m_header.floatCells = m_header.noData && FloatNoData(*m_values[nodataValue], *m_header.noData);
         } else {
             Find("no-nodata", "no NODATA_value line: some readers then take -9999 for no data, others no value");
         }
@@ -161,6 +164,12 @@ private:
             return value;
         }
         return Real(nodataValue);
+    }
+
+    static bool FloatNoData(const std::string& text, double value) {
+        return text.find_first_of(".,eE") != std::string::npos || !std::isfinite(value) ||
+               value < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+               value > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     }
 
     std::optional<double> CellSide(Key key) {

@@ -34,6 +34,9 @@ struct GridHeader {
     bool southCentre = false;
     // Whether a value is written with a decimal point; a header may have none (whole numbers only).
     bool decimalPoint = false;
+    // Whether GDAL reads the cells as float32 by the header alone: a NODATA_value written with a fraction or an
+    // exponent, or beyond the 32-bit whole numbers.
+    bool floatCells = false;
     std::vector<HeaderFinding> findings;
     // Why the grid cannot be known (lines missing or unreadable); empty when it is known.
     std::vector<std::string> faults;

@@ -3,17 +3,16 @@
 #include "GridHeader.h"
 #include "GridReport.h"
 #include "GridText.h"
+#include "NameCheck.h"
 #include "NumberText.h"
 #include "PrjComparison.h"
+#include "ReadableFile.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,8 +30,9 @@ namespace {
 
 // A .prj is a line of text; anything far longer is not one.
 constexpr std::streamsize largestPrj = 1 << 20;
-// The marks of the cells with data in every layer take a bit a cell; past this many cells they are not kept.
-constexpr std::uint64_t mostMaskedCells = std::uint64_t{1} << 33;
+// The marks of the cells with data in every layer take a bit a cell; past this many cells (256 MiB of marks, grids
+// of 4 GiB and more) they are not kept, and the cells common to every layer are not counted.
+constexpr std::uint64_t mostMaskedCells = std::uint64_t{1} << 31;
 constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
 
 // The cells a known header gives; the largest count when the product of its sides does not fit.
@@ -44,6 +44,10 @@ std::uint64_t CellsOf(const GridHeader& header) {
     }
     return cells;
 }
+
+// Whether the file can hold the cells that its known header gives: each takes at least a byte of its value and one
+// of the blank after it (but the last). A header claiming more is told, never believed (neither read nor marked).
+bool Holdable(const GridFile& file) { return CellsOf(file.header) <= file.bytes / 2 + 1; }
 
 std::string Grids(std::size_t count) { return count == 1 ? "1 grid" : std::to_string(count) + " grids"; }
 
@@ -59,14 +63,22 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 void ReadPrj(const GridPlace& place, GridFile& file) {
     std::error_code ignored;
-    if (place.prjPath.empty() || !fs::exists(place.prjPath, ignored)) {
+    const fs::file_type type =
+        place.prjPath.empty() ? fs::file_type::not_found : fs::symlink_status(place.prjPath, ignored).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::none) {
         return;
     }
-    std::ifstream in(place.prjPath, std::ios::binary);
+    ReadableFile prj(place.prjPath);
+    if (prj.Fault()) {
+        const bool kind = prj.Fault()->starts_with("is ");
+        file.prjFault = file.prjName + " " + *prj.Fault() + (kind ? ", not a .prj file" : "");
+        return;
+    }
+    std::istream& in = prj.Text();
     std::string text(static_cast<std::size_t>(largestPrj) + 1, '\0');
     in.read(text.data(), largestPrj + 1);
     text.resize(static_cast<std::size_t>(in.gcount()));
-    if (!in.is_open() || in.bad() || (!in.eof() && !in)) {
+    if (in.bad()) {
         file.prjFault = file.prjName + " cannot be read";
     } else if (text.size() > static_cast<std::size_t>(largestPrj)) {
         file.prjFault = file.prjName + " is too large for a .prj";
@@ -79,16 +91,23 @@ void ReadPrj(const GridPlace& place, GridFile& file) {
     }
 }
 
+// The fault of a file that cannot be read as a grid, without its name.
+std::string GridFault(const std::string& fault) {
+    return fault.starts_with("is ") ? fault + ", not a grid file" : fault;
+}
+
 GridFile ReadHead(const GridPlace& place) {
     GridFile file;
     file.name = place.name;
     file.prjName = place.prjName;
-    std::ifstream in(place.path, std::ios::binary);
-    if (!in) {
-        file.header.faults.push_back("cannot be read (" + std::string(std::strerror(errno)) + ")");
+    file.otherRun = place.otherRun;
+    ReadableFile grid(place.path);
+    if (grid.Fault()) {
+        file.header.faults.push_back(GridFault(*grid.Fault()));
     } else {
+        file.bytes = grid.Size();
         try {
-            GridText text(in);
+            GridText text(grid.Text());
             file.header = DescribeHeader(text.HeaderLines(file.name));
         } catch (const std::runtime_error& failure) {
             file.header.faults.emplace_back(failure.what());
@@ -107,14 +126,13 @@ std::optional<bool> SystemsByProj(const std::string& first, const std::string& s
 void ReadCells(const GridPlace& place, GridFile& file, CellMask* mask,
                const std::function<bool(std::size_t)>& blockRead) {
     try {
-        std::ifstream in(place.path, std::ios::binary);
-        if (!in) {
-            throw std::runtime_error("cannot be read (" + std::error_code(errno, std::generic_category()).message() +
-                                     ")");
+        ReadableFile grid(place.path);
+        if (grid.Fault()) {
+            throw std::runtime_error(GridFault(*grid.Fault()));
         }
-        GridText text(in);
+        GridText text(grid.Text());
         text.HeaderLines(file.name);
-        file.cells = text.Cells(file.header.noData, mask, blockRead, file.name);
+        file.cells = text.Cells({file.header.noData, file.header.floatCells}, mask, blockRead, file.name);
     } catch (const std::exception& failure) {
         file.cellFault = failure.what();
     }
@@ -127,11 +145,9 @@ public:
                 const JudgeSettings& settings)
         : m_grids(grids), m_files(files), m_mask(mask), m_settings(settings) {
         for (std::size_t i = 0; i < grids.size(); ++i) {
-            std::error_code error;
-            const std::uintmax_t size = fs::file_size(grids[i].path, error);
-            if (files[i].header.Known()) {
+            if (files[i].header.Known() && Holdable(files[i])) {
                 m_order.push_back(i);
-                m_total += error ? 0 : size;
+                m_total += files[i].bytes;
             }
         }
     }
@@ -224,49 +240,72 @@ std::optional<std::uint64_t> OneGridSize(const std::vector<GridFile>& files) {
     return size;
 }
 
+// Whether every file of a known header can hold its cells: the marks count only then.
+bool EveryGridHoldable(const std::vector<GridFile>& files) {
+    return std::all_of(files.begin(), files.end(),
+                       [](const GridFile& file) { return !file.header.Known() || Holdable(file); });
+}
+
 class Verdict {
 public:
     explicit Verdict(Judgement& judgement) : m_judgement(judgement) {}
 
-    void Judge(const std::vector<std::string>& leftovers, const std::string& folder) {
-        // A decimal comma in every header, and no point, is a comma culture's choice: a reader set to it reads
-        // them all.
-        m_commaCulture = true;
-        for (const GridFile& file : m_judgement.files) {
-            const auto comma = [](const HeaderFinding& finding) { return finding.id == "decimal-comma"; };
-            m_commaCulture = m_commaCulture && file.header.Known() && !file.header.decimalPoint &&
-                             std::any_of(file.header.findings.begin(), file.header.findings.end(), comma);
-        }
+    void Judge(const FolderOthers& others, const std::string& folder) {
+        // Decimal commas where no header writes a point are a comma culture's choice: a reader set to it reads
+        // them all. A header of whole numbers says nothing about the decimal mark.
+        m_commaCulture = std::none_of(m_judgement.files.begin(), m_judgement.files.end(),
+                                      [](const GridFile& file) { return file.header.decimalPoint; });
         // Grids of which none has a .prj are of one system that none states (a template without one): each is
         // told, and none is unfit for it.
         m_noneStated = std::all_of(m_judgement.verdicts.begin(), m_judgement.verdicts.end(),
                                    [](const FileVerdict& verdict) { return verdict.prj == PrjVerdict::missing; });
+        // Where the grids differ, an older grid may be what most of them are: each is then no layer of the stack.
+        m_linesDiffer = std::any_of(m_judgement.verdicts.begin(), m_judgement.verdicts.end(), [](const auto& verdict) {
+            return std::any_of(verdict.differs.begin(), verdict.differs.end(), IsProblem);
+        });
         bool everyLayerHasData = true;
         for (std::size_t i = 0; i < m_judgement.files.size(); ++i) {
             m_judgement.fit.push_back(JudgeFile(m_judgement.files[i], m_judgement.verdicts[i]));
             const auto& cells = m_judgement.files[i].cells;
             everyLayerHasData = everyLayerHasData && cells && cells->data > 0;
         }
-        for (const std::string& leftover : leftovers) {
-            Tell("leftovers", leftover +
-                                  ": a hidden file that an interrupted export left, not a grid of the stack "
-                                  "(remove it)");
+        for (const std::string& leftover : others.leftovers) {
+            Tell("leftovers", leftover);
+        }
+        for (const std::string& stray : others.strays) {
+            Tell("not-a-grid", stray);
         }
         const std::size_t count = m_judgement.files.size();
         const std::size_t unfit =
             static_cast<std::size_t>(std::count(m_judgement.fit.begin(), m_judgement.fit.end(), false));
-        const bool noCommonCell = unfit == 0 && m_judgement.commonCells == std::uint64_t{0} && everyLayerHasData;
+        const std::size_t strays = others.strays.size();
+        // What an export left or is writing is no grid, and the folder no finished stack while it is there.
+        const std::size_t leftovers = others.leftovers.size();
+        const bool noCommonCell =
+            unfit == 0 && strays == 0 && m_judgement.commonCells == std::uint64_t{0} && everyLayerHasData;
         if (noCommonCell) {
             Tell("no-common-data", folder +
                                        ": no cell holds data in every layer: a modelling tool finds no point "
                                        "with data in all layers to sample");
         }
-        m_judgement.sound = unfit == 0 && !noCommonCell;
+        m_judgement.sound = unfit == 0 && strays == 0 && leftovers == 0 && !noCommonCell;
         std::string text;
         if (unfit > 0) {
             text = count == 1 ? "the grid in " + folder + " is not fit for a stack (the warnings say why)"
                               : std::to_string(unfit) + " of the " + Grids(count) + " in " + folder +
                                     (unfit == 1 ? " is" : " are") + " not fit for one stack (the warnings say why)";
+        } else if (strays > 0) {
+            text = (count == 1 ? "the grid in " + folder : "the " + Grids(count) + " in " + folder) +
+                   (strays == 1 ? " and an entry named as a grid or .prj file that is no such file"
+                                : " and " + std::to_string(strays) +
+                                      " entries named as grid or .prj files that are no such files") +
+                   " are no stack that modelling tools read (the warnings say why)";
+        } else if (leftovers > 0) {
+            text =
+                (count == 1 ? "the grid in " + folder : "the " + Grids(count) + " in " + folder) +
+                (leftovers == 1 ? " and an entry that an export left or is writing"
+                                : " and " + std::to_string(leftovers) + " entries that exports left or are writing") +
+                " are no finished stack (the warnings say why)";
         } else if (noCommonCell) {
             text =
                 "the " + Grids(count) + " in " + folder + " describe one grid, but no cell holds data in every layer";
@@ -285,7 +324,10 @@ public:
                 text += "; " + std::to_string(*m_judgement.commonCells) + " of " + (count == 1 ? "its " : "their ") +
                         Cells(*m_judgement.gridCells) + (count == 1 ? " hold data" : " hold data in every layer");
             }
-            const std::size_t warnings = m_judgement.findings.size();
+            // A grid of another run is news of this run, not of the folder: the closing line is the folder's.
+            const auto warnings = static_cast<std::size_t>(
+                std::count_if(m_judgement.findings.begin(), m_judgement.findings.end(),
+                              [](const Finding& finding) { return finding.id != "other-grid"; }));
             if (warnings > 0) {
                 text += " (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)");
             }
@@ -308,6 +350,21 @@ private:
             Tell("header-form", name + ": " + finding.text);
             fit = fit && finding.id == "decimal-comma" && m_commaCulture;
         }
+        fit = JudgeLines(file, verdict) && fit;
+        fit = JudgeCells(file) && fit;
+        if (file.otherRun) {
+            Tell("other-grid",
+                 name + ": not of this run: a model would read it as a layer" +
+                     (fit && !m_linesDiffer ? std::string()
+                                            : "; it is no layer of this stack (remove it, move it out of the folder or "
+                                              "write the stack into a folder of its own)"));
+        }
+        return fit;
+    }
+
+    bool JudgeLines(const GridFile& file, const FileVerdict& verdict) {
+        const std::string& name = file.name;
+        bool fit = true;
         for (std::size_t k = 0; k < verdict.differs.size(); ++k) {
             const bool problem = IsProblem(verdict.differs[k]);
             Tell(problem ? "grid-lines" : "nodata-differs",
@@ -319,13 +376,20 @@ private:
             Tell(verdict.prj == PrjVerdict::missing ? "no-prj" : "other-prj", name + ": " + verdict.prjText);
             fit = fit && m_noneStated;
         }
-        return JudgeCells(file) && fit;
+        return fit;
     }
 
     bool JudgeCells(const GridFile& file) {
         const std::string& name = file.name;
         if (!file.cellFault.empty()) {
             Tell("cells", name + ": its cells cannot be read: " + file.cellFault);
+            return false;
+        }
+        if (!Holdable(file)) {
+            Tell("cells", name + ": its header gives " + std::to_string(*file.header.columns) + " x " +
+                              std::to_string(*file.header.rows) + " = " + std::to_string(CellsOf(file.header)) +
+                              " cells, more than its " + std::to_string(file.bytes) +
+                              " bytes can hold (a cell takes at least a digit and a blank): its cells are not read");
             return false;
         }
         if (!file.cells) {
@@ -342,7 +406,7 @@ private:
         }
         if (cells.unreadable > 0) {
             Tell("cells", name + ": " + Cells(cells.unreadable) + " that are no number, the first cell " +
-                              std::to_string(cells.firstUnreadableCell) + " '" + cells.firstUnreadable + "'");
+                              std::to_string(cells.firstUnreadableCell) + " '" + Shown(cells.firstUnreadable) + "'");
             fit = false;
         }
         if (cells.nan > 0 || cells.infinite > 0) {
@@ -371,12 +435,13 @@ private:
     Judgement& m_judgement;
     bool m_commaCulture = false;
     bool m_noneStated = false;
+    bool m_linesDiffer = false;
 };
 
 }  // namespace
 
-Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std::string>& leftovers,
-                     const std::string& folder, const JudgeSettings& settings) {
+Judgement JudgeGrids(const std::vector<GridPlace>& grids, const FolderOthers& others, const std::string& folder,
+                     const JudgeSettings& settings) {
     Judgement judgement;
     for (const GridPlace& place : grids) {
         if (settings.cancel != nullptr && settings.cancel->Requested()) {
@@ -388,7 +453,7 @@ Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std:
     judgement.verdicts = CompareGrids(judgement.files, SystemsByProj);
     judgement.gridCells = OneGridSize(judgement.files);
     std::optional<CellMask> mask;
-    if (judgement.gridCells && *judgement.gridCells <= mostMaskedCells) {
+    if (judgement.gridCells && *judgement.gridCells <= mostMaskedCells && EveryGridHoldable(judgement.files)) {
         mask.emplace(*judgement.gridCells);
     }
     if (!CellReading(grids, judgement.files, mask ? &*mask : nullptr, settings).Run()) {
@@ -398,7 +463,7 @@ Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std:
     if (mask) {
         judgement.commonCells = mask->Count();
     }
-    Verdict(judgement).Judge(leftovers, folder);
+    Verdict(judgement).Judge(others, folder);
     return judgement;
 }
 
@@ -409,7 +474,7 @@ StackReading::~StackReading() = default;
 void StackReading::Read(std::size_t order, const GridPlace& place) {
     const auto cancelled = [this] { return m_cancel != nullptr && m_cancel->Requested(); };
     GridFile file = ReadHead(place);
-    if (file.header.Known() && !cancelled()) {
+    if (file.header.Known() && Holdable(file) && !cancelled()) {
         CellMask* mask = nullptr;
         {
             // The marks are of the first grid's cells: they count only when every grid describes that one grid.
@@ -429,7 +494,7 @@ void StackReading::Read(std::size_t order, const GridPlace& place) {
     m_read.insert_or_assign(order, std::move(file));
 }
 
-Judgement StackReading::Judge(const std::string& folder) {
+Judgement StackReading::Judge(const std::string& folder, const FolderOthers& others) {
     Judgement judgement;
     const std::lock_guard lock(m_lock);
     if (m_cancel != nullptr && m_cancel->Requested()) {
@@ -442,10 +507,11 @@ Judgement StackReading::Judge(const std::string& folder) {
     m_read.clear();
     judgement.verdicts = CompareGrids(judgement.files, SystemsByProj);
     judgement.gridCells = OneGridSize(judgement.files);
-    if (judgement.gridCells && m_mask && m_mask->Cells() == *judgement.gridCells) {
+    if (judgement.gridCells && m_mask && m_mask->Cells() == *judgement.gridCells &&
+        EveryGridHoldable(judgement.files)) {
         judgement.commonCells = m_mask->Count();
     }
-    Verdict(judgement).Judge({}, folder);
+    Verdict(judgement).Judge(others, folder);
     return judgement;
 }
 

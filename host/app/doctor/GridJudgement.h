@@ -28,12 +28,22 @@ struct GridPlace {
     std::string name;
     std::string prjName;
     std::string shownPath;
+    // A grid of the folder that the stack being checked did not write, which a model still reads as a layer.
+    bool otherRun = false;
+};
+
+// What a folder holds besides its grids, each as a person is told it.
+struct FolderOthers {
+    // The hidden files of an interrupted export, by name.
+    std::vector<std::string> leftovers;
+    // The entries named as grids or .prj files that are no regular file: "d.asc is a FIFO, not a grid file: ...".
+    std::vector<std::string> strays;
 };
 
 // The ids of what the judgement tells, each a warning that --help and the man page list.
-inline constexpr std::array<std::string_view, 11> judgementWarningIds{
-    "grid-lines", "nodata-differs", "not-a-grid",  "header-form",    "no-prj",   "other-prj",
-    "cells",      "nan-cells",      "empty-layer", "no-common-data", "leftovers"};
+inline constexpr std::array<std::string_view, 12> judgementWarningIds{
+    "grid-lines", "nodata-differs", "not-a-grid",  "header-form",    "no-prj",    "other-prj",
+    "cells",      "nan-cells",      "empty-layer", "no-common-data", "leftovers", "other-grid"};
 
 // Something a person is told about the folder, naming its file.
 struct Finding {
@@ -57,7 +67,8 @@ struct Judgement {
     std::vector<FileVerdict> verdicts;
     // Per grid: whether it gives a modelling tool nothing to refuse.
     std::vector<bool> fit;
-    // In the order they are told: the grids' in the order of the grids, then the leftovers', then the folder's.
+    // In the order they are told: the grids' in the order of the grids, then the leftovers', the strays', then the
+    // folder's.
     std::vector<Finding> findings;
     // The cells of the grid that the files describe, and how many of them hold data in every layer; unknown
     // when the files describe no one grid.
@@ -74,10 +85,11 @@ struct Judgement {
 // header (in whichever writer's form), its .prj (compared by the system it states, through PROJ, or by its text
 // where PROJ cannot read it), and its cells, read in blocks on `settings.threads` threads (a large grid is never
 // in memory whole): a layer without a data cell, nan or inf cells, a count of cells that is not the header's.
-// A different NODATA_value and a decimal comma in every header (a comma culture) are warnings; `leftovers`
-// (hidden files of an interrupted export, by name) are told as such. `folder` is the folder as a person named it.
-Judgement JudgeGrids(const std::vector<GridPlace>& grids, const std::vector<std::string>& leftovers,
-                     const std::string& folder, const JudgeSettings& settings);
+// A header that claims more cells than its file can hold is told, and its cells are not read. A different
+// NODATA_value and decimal commas where no header writes a point (a comma culture) are warnings; the leftovers
+// are told as such, and each stray makes the folder no stack. `folder` is the folder as a person named it.
+Judgement JudgeGrids(const std::vector<GridPlace>& grids, const FolderOthers& others, const std::string& folder,
+                     const JudgeSettings& settings);
 
 // A stack's grids read one by one as each is written, each whole on the thread that reads it, and judged together
 // once all are read, as JudgeGrids judges a folder of them: the cells, the larger part of the check, are read
@@ -93,9 +105,9 @@ public:
     // Reads the grid at `place` (its head, its .prj and its cells) as the `order`-th of the stack; threads may
     // read other grids at once.
     void Read(std::size_t order, const GridPlace& place);
-    // The judgement of the grids read, in their order; called once, when no Read runs. `folder` is the folder as
-    // a person named it.
-    Judgement Judge(const std::string& folder);
+    // The judgement of the grids read, in their order, and of what else the folder holds; called once, when no
+    // Read runs. `folder` is the folder as a person named it.
+    Judgement Judge(const std::string& folder, const FolderOthers& others = {});
 
 private:
     const CancelRequest* m_cancel;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -66,6 +67,101 @@ bool IsDataRow(const char* begin, const char* end) {
     const char* wordEnd = std::find_if(begin, end, IsBlank);
     return CellValue(begin, wordEnd).has_value();
 }
+
+// A cell's word written with a fraction or an exponent, which makes GDAL read the grid as float32.
+bool HasFraction(const char* begin, const char* end) {
+    return std::any_of(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+}
+
+// The float that GDAL's float32 band holds for `value` (inf beyond the largest float and half its step).
+float AsFloat(double value) {
+    constexpr double beyondFloats = 3.4028235677973366e+38;
+    if (std::fabs(value) >= beyondFloats) {
+        return value < 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+// The no-data value as a float32 grid compares it, once the grid is known to be one. A whole no-data value below
+// 2^24 is a float whose neighbours are whole numbers apart: only a word with a fraction can round onto it, and
+// that word makes the grid float32 itself. Above, any word may decide the grid, and each is looked at until one
+// does.
+class FloatNoData {
+public:
+    explicit FloatNoData(const NoDataRule& rule)
+        : m_value(rule.value && std::isfinite(*rule.value) ? rule.value : std::nullopt),
+          m_floatCells(rule.floatCells),
+          m_watch(m_value && !m_floatCells && std::fabs(*m_value) >= wholeFloats) {
+        if (m_value) {
+            const double size = std::fabs(*m_value);
+            m_negative = *m_value < 0.0;
+            m_wholeDigits = size < 1.0 ? 0 : static_cast<int>(std::floor(std::log10(size))) + 1;
+            if (size < wholeFloats) {
+                m_whole = static_cast<std::uint32_t>(size);
+            }
+        }
+    }
+
+    // Whether the plain decimal may round onto the no-data value as a float: the same sign, and whole parts of
+    // about as many digits. Most data cells fail this, and are never converted.
+    bool Near(const PlainDecimal& cell) const {
+        if (!m_value) {
+            return false;
+        }
+        const int digits = static_cast<int>(cell.whole.size());
+        // A no-data value that is 0 as a float is met by cells of either sign.
+        if (AsFloat(*m_value) == 0.0F) {
+            return digits == 0;
+        }
+        if (cell.negative != m_negative || digits < m_wholeDigits - 1 || digits > m_wholeDigits + 1) {
+            return false;
+        }
+        // Below 2^24 a float's step is at most 1 (2 just above): only a whole part next to the value's can round
+        // onto it.
+        if (!m_whole) {
+            return true;
+        }
+        std::uint32_t whole = 0;
+        for (const char digit : cell.whole) {
+            whole = 10 * whole + static_cast<std::uint32_t>(digit - '0');
+        }
+        return whole + 2 >= *m_whole && whole <= *m_whole + 2;
+    }
+
+    // Whether the word, in a float32 grid, is the no-data value.
+    bool Equals(const char* begin, const char* end) {
+        const std::optional<double> value = CellValue(begin, end);
+        return value && Equals(begin, end, *value);
+    }
+
+    bool Equals(const char* begin, const char* end, double value) {
+        if (!m_value || !(m_floatCells || HasFraction(begin, end))) {
+            return false;
+        }
+        m_floatCells = true;
+        m_watch = false;
+        return AsFloat(value) == AsFloat(*m_value);
+    }
+
+    // Looks at each word while it may still decide that the grid is float32.
+    void See(const char* begin, const char* end) {
+        if (m_watch && HasFraction(begin, end)) {
+            m_floatCells = true;
+            m_watch = false;
+        }
+    }
+
+private:
+    static constexpr double wholeFloats = 16777216.0;
+
+    std::optional<double> m_value;
+    bool m_floatCells;
+    bool m_watch;
+    bool m_negative = false;
+    int m_wholeDigits = 0;
+    // The whole part of the value's size, when it is below 2^24.
+    std::optional<std::uint32_t> m_whole;
+};
 
 }  // namespace
 
@@ -149,15 +245,16 @@ std::vector<HeaderLine> GridText::HeaderLines(const std::string& name) {
     return header;
 }
 
-CellCounts GridText::Cells(std::optional<double> noData, CellMask* mask,
-                           const std::function<bool(std::size_t)>& blockRead, const std::string& name) {
+CellCounts GridText::Cells(const NoDataRule& noData, CellMask* mask, const std::function<bool(std::size_t)>& blockRead,
+                           const std::string& name) {
     CellCounts counts;
     const std::uint64_t masked = mask != nullptr ? mask->Cells() : 0;
     std::uint64_t bits = 0;
     bool stopped = false;
     std::string noDataText;
     const std::optional<PlainDecimal> noDataDecimal =
-        noData ? PlainDecimalOf(*noData, noDataText) : std::optional<PlainDecimal>();
+        noData.value ? PlainDecimalOf(*noData.value, noDataText) : std::optional<PlainDecimal>();
+    FloatNoData floatNoData(noData);
     const auto take = [&](const char* begin, const char* end) {
         const std::uint64_t cell = counts.cells++;
         bool data = false;
@@ -166,6 +263,9 @@ CellCounts GridText::Cells(std::optional<double> noData, CellMask* mask,
             data = false;
         } else if (const std::optional<PlainDecimal> plain = PlainDecimalOf(begin, end)) {
             data = !noDataDecimal || *plain != *noDataDecimal;
+            if (data && floatNoData.Near(*plain) && floatNoData.Equals(begin, end)) {
+                data = false;
+            }
             if (data) {
                 ++counts.data;
             } else {
@@ -176,7 +276,8 @@ CellCounts GridText::Cells(std::optional<double> noData, CellMask* mask,
                 counts.firstUnreadable.assign(begin, std::min(end, begin + shownWord));
                 counts.firstUnreadableCell = cell + 1;
             }
-        } else if (noData && (*value == *noData || (std::isnan(*value) && std::isnan(*noData)))) {
+        } else if (noData.value && (*value == *noData.value || (std::isnan(*value) && std::isnan(*noData.value)) ||
+                                    floatNoData.Equals(begin, end, *value))) {
             m_noDataWord.assign(begin, end);
         } else if (std::isnan(*value)) {
             ++counts.nan;
@@ -186,6 +287,7 @@ CellCounts GridText::Cells(std::optional<double> noData, CellMask* mask,
             ++counts.data;
             data = true;
         }
+        floatNoData.See(begin, end);
         if (cell < masked) {
             bits |= static_cast<std::uint64_t>(data) << (cell % 64);
             if (cell % 64 == 63 || cell + 1 == masked) {

@@ -34,6 +34,20 @@ struct CellCounts {
     std::uint64_t firstUnreadableCell = 0;
 };
 
+// Which cells of a grid are no data. GDAL reads a grid as float32 when its NODATA_value or a cell is written with
+// a fraction or an exponent, and then takes a cell for no data when it is the no-data value as a float: in such a
+// grid a cell is no data when both round to the same float ("-9999.900391" under NODATA_value -9999.9), in a grid
+// of whole numbers only when it is the value.
+struct NoDataRule {
+    // NOLINTNEXTLINE(google-explicit-constructor): a value alone is the rule of a grid that the cells decide
+    NoDataRule(std::optional<double> noData = std::nullopt, bool floatHeader = false)
+        : value(noData), floatCells(floatHeader) {}
+
+    std::optional<double> value;
+    // Whether the header alone makes the grid float32 (GridHeader::floatCells).
+    bool floatCells;
+};
+
 // Which cells of a grid hold data in every layer of a stack: a cell keeps its mark while each layer read has data
 // there. Layers read on several threads mark it at once.
 class CellMask {
@@ -62,11 +76,11 @@ public:
     // it cannot be read or its head is no header (a line too long for one, or more lines than any header has).
     std::vector<HeaderLine> HeaderLines(const std::string& name);
 
-    // Reads the cells after the header to the end of the file: how many, and what they hold; a cell of the value
-    // `noData` is no data. Marks in `mask` (when given) the cells without data. `blockRead` is told the bytes of
+    // Reads the cells after the header to the end of the file: how many, and what they hold; `noData` says which
+    // cells are no data. Marks in `mask` (when given) the cells without data. `blockRead` is told the bytes of
     // each block read and returns false to stop early (cancelled); Cells then returns what it read so far.
     // Raises std::runtime_error naming `name` when the file cannot be read.
-    CellCounts Cells(std::optional<double> noData, CellMask* mask, const std::function<bool(std::size_t)>& blockRead,
+    CellCounts Cells(const NoDataRule& noData, CellMask* mask, const std::function<bool(std::size_t)>& blockRead,
                      const std::string& name);
 
 private:

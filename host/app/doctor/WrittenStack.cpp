@@ -1,6 +1,7 @@
 #include "WrittenStack.h"
 
 #include "NameCheck.h"
+#include "StackCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +28,8 @@ void WrittenStackCheck::Add(std::size_t order, const HiddenOutputs& outputs) {
             const std::string folder = fs::path(outputs.Grid()).parent_path().string();
             m_folder = Shown(folder.empty() ? "." : folder);
         }
+        m_finalNames.insert(fs::path(outputs.Grid()).filename().string());
+        m_finalNames.insert(fs::path(outputs.Projection()).filename().string());
         m_places.emplace_back(order, place);
         m_waiting.emplace_back(order, std::move(place));
     }
@@ -61,12 +64,51 @@ void WrittenStackCheck::Close(bool drained) {
     m_threads.clear();
 }
 
-bool WrittenStackCheck::Finish(Reporter& reporter) {
+void WrittenStackCheck::AddFolder(const std::string& folder, FolderOthers& others) {
+    FolderListing listing;
+    try {
+        listing = ListFolder(folder);
+    } catch (const fs::filesystem_error& failure) {
+        others.strays.push_back("the folder " + Shown(folder) + " cannot be listed (" + failure.code().message() +
+                                "): its other grids are not judged");
+        return;
+    }
+    // The hidden files are passed over: they are this run's own until they are put in place (what an earlier run
+    // left of them was removed when this one began). So is a stray that a file of this run replaces.
+    for (const fs::path& stray : listing.strays) {
+        if (m_finalNames.count(stray.filename().string()) == 0) {
+            others.strays.push_back(StrayText(stray));
+        }
+    }
+    {
+        const std::lock_guard lock(m_lock);
+        std::size_t next = 0;
+        for (const auto& [order, place] : m_places) {
+            next = std::max(next, order + 1);
+        }
+        for (const fs::path& grid : listing.grids) {
+            if (m_finalNames.count(grid.filename().string()) > 0) {
+                continue;
+            }
+            GridPlace place = PlaceOf(grid);
+            place.otherRun = true;
+            m_places.emplace_back(next, place);
+            m_waiting.emplace_back(next++, std::move(place));
+        }
+    }
+    m_added.notify_all();
+}
+
+bool WrittenStackCheck::Finish(Reporter& reporter, const std::optional<std::string>& folder) {
+    FolderOthers others;
+    if (folder && !m_places.empty()) {
+        AddFolder(*folder, others);
+    }
     Close(true);
     if (m_places.empty()) {
         return true;
     }
-    const Judgement judgement = m_reading.Judge(*m_folder);
+    const Judgement judgement = m_reading.Judge(*m_folder, others);
     if (judgement.cancelled) {
         return false;
     }

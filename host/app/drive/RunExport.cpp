@@ -526,7 +526,7 @@ Outcome Run::Stack() {
         m_reporter.Warning("small-values", CountOf(faintSources) + " of the stack: " + *faintWarning);
     }
     m_reporter.StackSummary(StackTable(m_sources));
-    const bool oneGrid = m_check->Finish(m_reporter);
+    const bool oneGrid = m_check->Finish(m_reporter, m_job.folder);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }

@@ -41,7 +41,7 @@ bool SameFolder(int descriptor, const std::string& folder) {
 bool HoldsRunningExport(const std::string& folder) {
     std::error_code unreadable;
     for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
-        if (IsWorkFolderName(entry.path().filename().string()) && kesto::engine::IsFolderHeld(entry.path().string())) {
+        if (IsWorkFolderName(entry.path().filename().string()) && kesto::engine::IsHeld(entry.path().string())) {
             return true;
         }
     }

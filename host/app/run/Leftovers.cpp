@@ -38,7 +38,7 @@ Leftovers RemoveLeftovers(const std::string& folder, bool stagingOnly) {
                 found.removed.push_back(name);
             }
         } else if (IsStagingFolderName(name)) {
-            if (!kesto::engine::IsFolderHeld(path)) {
+            if (!kesto::engine::IsHeld(path)) {
                 found.earlierFolders.push_back(path);
             }
         } else if (IsHiddenRecipeName(name) || IsReplacedListName(name) || kesto::engine::IsReprojectedCopyName(name)) {

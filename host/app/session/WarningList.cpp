@@ -33,13 +33,16 @@ constexpr std::array kinds{
                 "a stack's folder cannot be exchanged whole (named why): its files are put in place one by one"},
     WarningKind{"grid-lines", "the grids of a stack (or of --check-stack's folder) do not describe one grid"},
     WarningKind{"nodata-differs", "a grid's NODATA_value differs from the others' (each file carries its own)"},
-    WarningKind{"not-a-grid", "a stack's check or --check-stack: a .asc whose header is no grid's"},
+    WarningKind{"not-a-grid",
+                "a stack's check or --check-stack: a .asc whose header is no grid's, or a .asc or .prj that is no "
+                "regular file (a FIFO, a folder, a dangling link, ...)"},
     WarningKind{"header-form", "a stack's check or --check-stack: a header that some readers misread"},
     WarningKind{"other-prj", "a stack's check or --check-stack: a .prj that states another system than the others'"},
     WarningKind{"cells", "a grid holds fewer or more cells than its header gives, or words that are no number"},
     WarningKind{"nan-cells", "a grid holds nan or inf cells, which modelling tools take for data"},
     WarningKind{"empty-layer", "a grid holds no cell with data"},
     WarningKind{"no-common-data", "no cell holds data in every grid: a modelling tool finds no point to sample"},
+    WarningKind{"other-grid", "a stack's check: a grid of its folder that the run did not write, read as a layer"},
 };
 
 // As the rest of the help: the meaning from this column, lines of at most `width` characters.

@@ -500,7 +500,7 @@ std::vector<std::string> FinishEarlierExchanges(const std::string& folder) {
         return notes;
     }
     for (const auto& [entry, type] : NamesIn(parent.Get())) {
-        if (type != DT_DIR || !IsStagingFolderName(entry) || kesto::engine::IsFolderHeld(parentPath + "/" + entry)) {
+        if (type != DT_DIR || !IsStagingFolderName(entry) || kesto::engine::IsHeld(parentPath + "/" + entry)) {
             continue;
         }
         const Descriptor old(::openat(parent.Get(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -74,8 +74,8 @@ private:
     bool m_kept = false;
 };
 
-// Whether a folder at `path` is one that a living HeldFolder of any process holds.
-bool IsFolderHeld(const std::string& path);
+// Whether the file or folder at `path` is one that a living HeldFile or HeldFolder of any process holds.
+bool IsHeld(const std::string& path);
 // Removes the files in the folder at `path`, then the folder, when no process holds it (what a process that ended
 // without removing it left); true when the folder is gone. Removes nothing when it holds a subfolder.
 bool RemoveFolderIfUnheld(const std::string& path);

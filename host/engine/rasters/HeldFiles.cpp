@@ -319,13 +319,15 @@ void HeldFolder::Keep() noexcept {
     m_kept = true;
 }
 
-bool IsFolderHeld(const std::string& path) {
-    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
+bool IsHeld(const std::string& path) {
+    const int entry = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (entry < 0) {
         return false;
     }
-    const bool held = ::flock(folder, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(folder);
+    struct stat info {};
+    const bool held = ::fstat(entry, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) &&
+                      ::flock(entry, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(entry);
     return held;
 }
 
