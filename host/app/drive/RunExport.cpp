@@ -241,6 +241,9 @@ public:
 private:
     // The folder the run writes into, held, cleared of leftovers, and the work folder where its sources write.
     void Prepare();
+    void TellLeftovers(const Leftovers& found, const std::string& folder);
+    void PrepareStackFolder(const std::string& folder);
+    void PrepareWorkFolder(const std::string& folder);
     // Several grids: a stack, or the bands of one source.
     bool Many() const { return m_job.folder.has_value() || m_sources.size() > 1; }
     Outcome Single();
@@ -358,35 +361,44 @@ void Run::Prepare() {
     if (m_job.folder) {
         m_hold.emplace(folder, FolderHold::Kind::sole);
     }
-    const Leftovers left = RemoveLeftovers(folder);
-    for (const std::string& text : LeftoverTexts(left, folder)) {
+    TellLeftovers(RemoveLeftovers(folder), folder);
+    if (m_job.folder) {
+        PrepareStackFolder(folder);
+    } else {
+        PrepareWorkFolder(folder);
+    }
+}
+
+void Run::TellLeftovers(const Leftovers& found, const std::string& folder) {
+    for (const std::string& text : LeftoverTexts(found, folder)) {
         m_reporter.Warning("leftovers", text);
     }
-    if (m_job.folder) {
-        for (const std::string& note : FinishEarlierExchanges(folder)) {
-            m_reporter.Note(note);
-        }
-        // A stack's staging folders are made beside its folder.
-        const std::string parent = std::filesystem::path(std::filesystem::canonical(folder)).parent_path().string();
-        for (const std::string& text : LeftoverTexts(RemoveLeftovers(parent, true), parent)) {
-            m_reporter.Warning("leftovers", text);
-        }
-        std::vector<std::string> written;
-        for (const auto& source : m_sources) {
-            written.push_back(std::filesystem::path(source->Outputs().Grid()).filename().string());
-            written.push_back(std::filesystem::path(source->Outputs().Projection()).filename().string());
-        }
-        written.emplace_back(keptRecipeName);
-        m_stackFolder.emplace(folder, written, PerFileRoadAsked());
-        if (const std::optional<std::string>& why = m_stackFolder->NotWhole()) {
-            m_reporter.Warning("stack-not-whole", "the stack is put in place file by file, not as one folder: " + *why +
-                                                      "; an interruption while its files are put in place may leave "
-                                                      "grids of two runs in " +
-                                                      folder);
-        }
-        m_settings.workFolder = m_stackFolder->WorkFolder();
-        return;
+}
+
+void Run::PrepareStackFolder(const std::string& folder) {
+    for (const std::string& note : FinishEarlierExchanges(folder)) {
+        m_reporter.Note(note);
     }
+    // A stack's staging folders are made beside its folder.
+    const std::string parent = std::filesystem::canonical(folder).parent_path().string();
+    TellLeftovers(RemoveLeftovers(parent, true), parent);
+    std::vector<std::string> written;
+    for (const auto& source : m_sources) {
+        written.push_back(std::filesystem::path(source->Outputs().Grid()).filename().string());
+        written.push_back(std::filesystem::path(source->Outputs().Projection()).filename().string());
+    }
+    written.emplace_back(keptRecipeName);
+    m_stackFolder.emplace(folder, written, PerFileRoadAsked());
+    if (const std::optional<std::string>& why = m_stackFolder->NotWhole()) {
+        m_reporter.Warning("stack-not-whole", "the stack is put in place file by file, not as one folder: " + *why +
+                                                  "; an interruption while its files are put in place may leave "
+                                                  "grids of two runs in " +
+                                                  folder);
+    }
+    m_settings.workFolder = m_stackFolder->WorkFolder();
+}
+
+void Run::PrepareWorkFolder(const std::string& folder) {
     for (int attempt = 0; attempt < 100 && !m_work; ++attempt) {
         try {
             m_work.emplace((std::filesystem::path(folder) / WorkFolderName(RandomHiddenTag())).string());
@@ -398,6 +410,7 @@ void Run::Prepare() {
         }
     }
     if (m_work) {
+        // Once the work folder is there, a stack that begins later sees this export under way.
         m_hold.emplace(folder, FolderHold::Kind::shared);
         m_settings.workFolder = m_work->Path();
     }
@@ -429,7 +442,7 @@ Outcome Run::Single() {
     for (const ExportWarning& warning : source.Warnings()) {
         m_reporter.Warning(warning.id, warning.text);
     }
-    const FolderHold::Turn turn(*m_hold);
+    const FolderHold::Turn turn(m_hold);
     const std::vector<std::string> kept = PutInPlace(m_sources, m_reporter);
     const bool unstatable = std::any_of(source.Warnings().begin(), source.Warnings().end(),
                                         [](const ExportWarning& warning) { return warning.id == "no-prj"; });
@@ -562,7 +575,7 @@ Outcome Run::Stack() {
         }
         return Exported(counts);
     }
-    const FolderHold::Turn turn(*m_hold);
+    const FolderHold::Turn turn(m_hold);
     PutInPlace(m_sources, m_reporter);
     if (recipe) {
         m_reporter.Note("the stack's recipe: " + recipe->PutInPlace());

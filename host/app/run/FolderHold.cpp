@@ -88,10 +88,11 @@ FolderHold::~FolderHold() {
     }
 }
 
-FolderHold::Turn::Turn(const FolderHold& hold) {
-    if (hold.m_kind == Kind::sole) {
+FolderHold::Turn::Turn(const std::optional<FolderHold>& held) {
+    if (!held || held->m_kind == Kind::sole) {
         return;
     }
+    const FolderHold& hold = *held;
     m_descriptor = ::open(hold.m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int attempt = 0; m_descriptor >= 0 && attempt < turnAttempts; ++attempt) {
         if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace gridexport {
@@ -26,10 +27,10 @@ public:
 
     // The moment in which a single export puts its files in place: the folder held alone. Waits a moment for the
     // other single exports' turns; raises std::runtime_error naming the folder when a stack took the folder in
-    // between. Nothing for a sole hold, which has the folder already.
+    // between. Nothing for a sole hold, which has the folder already, or for none (a run that wrote nothing).
     class Turn {
     public:
-        explicit Turn(const FolderHold& hold);
+        explicit Turn(const std::optional<FolderHold>& hold);
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
         ~Turn();
