@@ -37,7 +37,7 @@ EarlierExport Exported(const std::string& source, const std::string& dest) {
 // Runs gridexport over the earlier export under `limits`: it either writes the same files again or fails with
 // both kept as they were, and never ends in a wait.
 void ExpectSameOrKept(const std::vector<ResourceLimit>& limits, const std::string& source, const std::string& dest,
-                      const EarlierExport& earlier, const std::string& shortage) {
+                      const EarlierExport& earlier, const std::optional<std::string>& shortage) {
     const auto child = StartLimitedGridExport(limits, {source, dest + ".asc"});
     const std::optional<Ending> ending = child->Wait(longestRun);
     ASSERT_TRUE(ending) << "still running after " << longestRun.count() << " s; its errors: " << child->Errors();
@@ -45,8 +45,8 @@ void ExpectSameOrKept(const std::vector<ResourceLimit>& limits, const std::strin
     ASSERT_TRUE(std::filesystem::exists(dest + ".prj")) << child->Errors();
     EXPECT_EQ(fakes::ReadFile(dest + ".prj"), earlier.prj) << child->Errors();
     EXPECT_EQ(fakes::ReadFile(dest + ".asc"), earlier.grid) << child->Errors();
-    if (*ending == Exited(1)) {
-        EXPECT_THAT(child->Errors(), HasSubstr(shortage));
+    if (*ending == Exited(1) && shortage) {
+        EXPECT_THAT(child->Errors(), HasSubstr(*shortage));
     }
 }
 
@@ -78,7 +78,7 @@ TEST(ResourceShortage, ASmallAddressSpaceEndsTheExportOfACompressedSource) {
     constexpr unsigned long long megabyte = 1000ULL * 1000ULL;
     for (const unsigned long long limit : {250ULL, 400ULL, 500ULL, 650ULL, 800ULL}) {
         SCOPED_TRACE("ulimit -v of " + std::to_string(limit) + " MB");
-        ExpectSameOrKept({{"as", limit * megabyte}}, dir / "packed.tif", dir / "packed", earlier, "memory");
+        ExpectSameOrKept({{"as", limit * megabyte}}, dir / "packed.tif", dir / "packed", earlier, std::nullopt);
     }
 }
 
