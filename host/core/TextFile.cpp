@@ -3,6 +3,7 @@
 #include "BackgroundWriter.h"
 #include "HostExceptions.h"
 #include "Platform.h"
+#include "ResourceShortage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ std::unique_ptr<TextFile> TextFile::OpenForWriting(const std::u16string& path) {
     }
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
+        // The file may be wanted all the same: a caller that goes on without it would take its lack for a fact.
+        const int error = errno;
+        if (IsResourceShortage(error)) {
+            RaiseResourceShortage("The file '" + native + "' cannot be created", error);
+        }
         return nullptr;
     }
     return std::unique_ptr<TextFile>(new TextFile(fd, std::move(native)));

@@ -18,7 +18,8 @@ class KESTO_HOST_API TextFile {
 public:
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
-    // Creates or empties the file at `path`; null when it cannot be opened.
+    // Creates or empties the file at `path`; null when it cannot be opened, but raises BaseException when the
+    // process has no descriptor or memory left to open it (ResourceShortage.h).
     static std::unique_ptr<TextFile> OpenForWriting(const std::u16string& path);
 
     TextFile(const TextFile&) = delete;

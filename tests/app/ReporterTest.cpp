@@ -2,6 +2,7 @@
 // The two forms of the reporter: the progress lines exactly as programs read them, and the stage tracker's
 // overall progress across the stages.
 #include "ProgressLines.h"
+#include "ShownText.h"
 #include "Stages.h"
 #include "TempDir.h"
 #include "TerminalDisplay.h"
@@ -225,6 +226,73 @@ TEST(TerminalDisplay, NamesARefusedSourceOnce) {
         }
         EXPECT_EQ(errors.Text(), c.shown) << c.name;
     }
+}
+
+TEST(ShownText, EscapesEveryControlCharacterAndNoOtherCharacter) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"/data/dem.tif", "/data/dem.tif"},
+        {"a\\b \"c\"\ttab", "a\\b \"c\"\ttab"},
+        {"/data/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\x8D",
+         "/data/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\x8D"},
+        {"title\x1b]0;owned\x07.tif", "title\\x1b]0;owned\\x07.tif"},
+        {"red\x1b[31m text", "red\\x1b[31m text"},
+        {"a\nb\rc", "a\\x0ab\\x0dc"},
+        {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+        {"csi \xC2\x9B"
+         "31m",
+         "csi \\xc2\\x9b31m"},
+        {"nbsp \xC2\xA0 stays", "nbsp \xC2\xA0 stays"},
+        {"lone \x9b byte \xff", "lone \\x9b byte \\xff"},
+        {"cut \xE2\x82", "cut \\xe2\\x82"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(gridexport::Escaped(text), shown) << text;
+    }
+    EXPECT_EQ(gridexport::Escaped("a\x1b\nb", gridexport::LineEnds::kept), "a\\x1b\nb");
+}
+
+// What comes from a file reaches a terminal with its control characters escaped, in both forms of the reporter,
+// and the progress lines keep their form: a PATH is quoted as before, a TEXT stays on its line.
+TEST(ShownText, NoEscapeSequenceFromAFileReachesTheReader) {
+    const std::string evil =
+        "dem\x1b[2J\xC2\x9b"
+        "1m.tif";
+    EXPECT_EQ(gridexport::QuotedPath(evil), "\"dem\\033[2J\\302\\2331m.tif\"");
+    EXPECT_EQ(gridexport::QuotedPath("\xC2\x9b"), "\"\\302\\233\"");
+    EXPECT_EQ(gridexport::OneLine("band \x1b[31mred\nnext"), "band \\x1b[31mred next");
+
+    CaughtLines out;
+    {
+        ProgressLines lines(out.File(), nullptr);
+        lines.Warning("no-prj", "system '" + evil + "'");
+        lines.SourceFinished({1, "refused", evil, "GDAL: " + evil});
+        lines.GridFileChecked({1, "ok", {{"ncols", "2\x1b"}}, evil});
+        lines.End(gridexport::Failed("cannot export " + evil));
+    }
+    const std::string text = out.Text();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9b"), std::string::npos) << text;
+    EXPECT_NE(text.find("warning no-prj system 'dem\\x1b[2J\\xc2\\x9b1m.tif'\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("source 1 refused \"dem\\033[2J\\302\\2331m.tif\"\n"), std::string::npos) << text;
+
+    CaughtErrors errors;
+    {
+        gridexport::TerminalDisplay display({false, false, stdout});
+        display.Starting(evil, "out\x1b.asc");
+        display.StageBegins({1, 1, "export", "Exporting \x1b"});
+        display.Warning("bands", evil);
+        display.Note(evil);
+        display.StackSummary(evil + "  written\nb.tif  written");
+        display.End(gridexport::Failed("cannot export " + evil));
+    }
+    const std::string shown = errors.Text();
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xC2\x9b"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Exporting dem\\x1b[2J\\xc2\\x9b1m.tif to out\\x1b.asc\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1m.tif  written\nb.tif  written\n"), std::string::npos) << shown;
 }
 
 TEST(WarningList, RefusalsAndFailuresAreTheOnesTheStackTableNames) {

@@ -25,6 +25,19 @@ std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& ar
     return std::make_unique<ChildProcess>(GRIDEXPORT_PROGRAM, arguments, Environment(environment), input);
 }
 
+std::unique_ptr<ChildProcess> StartLimitedGridExport(const std::vector<ResourceLimit>& limits,
+                                                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> limited;
+    for (const ResourceLimit& limit : limits) {
+        limited.push_back(limit.resource);
+        limited.push_back(std::to_string(limit.value));
+    }
+    limited.emplace_back("--");
+    limited.emplace_back(GRIDEXPORT_PROGRAM);
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>(LIMITED_PROGRAM, limited, Environment({}));
+}
+
 ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input,
                          const std::vector<std::string>& environment) {
     const std::unique_ptr<ChildProcess> child = StartGridExport(arguments, input, environment);

@@ -21,6 +21,16 @@ struct ProgramRun {
 std::unique_ptr<ChildProcess> StartGridExport(const std::vector<std::string>& arguments, Input input = Input::none,
                                               const std::vector<std::string>& environment = {});
 
+// A limit of the child's resources, as ulimit sets it: "nofile" (descriptors) or "as" (bytes of address space).
+struct ResourceLimit {
+    std::string resource;
+    unsigned long long value = 0;
+};
+
+// gridexport started under `limits`, set in the child before the program starts.
+std::unique_ptr<ChildProcess> StartLimitedGridExport(const std::vector<ResourceLimit>& limits,
+                                                     const std::vector<std::string>& arguments);
+
 // gridexport run to its end; raises std::runtime_error when it has not ended within a minute. With Input::pipe
 // its standard input stays open, as a driving program keeps it in the progress mode.
 ProgramRun RunGridExport(const std::vector<std::string>& arguments, Input input = Input::none,

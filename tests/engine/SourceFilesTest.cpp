@@ -111,7 +111,7 @@ TEST_F(SourceFilesTest, OfAProcessWithoutDescriptorsAreAFailure) {
         ASSERT_TRUE(taken.Full());
         failure = FailureText([&] { FilesReadWith(dir / "dem.bil"); });
     }
-    EXPECT_THAT(failure, HasSubstr("The files GDAL reads with"));
+    EXPECT_THAT(failure, HasSubstr("too many open files"));
     EXPECT_THAT(failure, HasSubstr("dem.bil"));
     EXPECT_THAT(FilesReadWith(dir / "dem.bil"), Contains(dir / "dem.prj"));
 }

@@ -1,3 +1,4 @@
+#include "DescriptorCeiling.h"
 #include "HostExceptions.h"
 #include "TempDir.h"
 #include "TextFile.h"
@@ -286,6 +287,28 @@ TEST(TextFile, AFolderThatDoesNotExistGivesNoFile) {
     EXPECT_EQ(TextFile::OpenForWriting(dir.u16("missing/out.asc")), nullptr);
     EXPECT_EQ(TextFile::OpenForWriting(u""), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be created for want of a descriptor is no file that the caller may do without.
+TEST(TextFile, NoDescriptorLeftIsAFailureNotAFileThatCannotBeOpened) {
+    const TempDir dir;
+    const std::string path = dir / "out.prj";
+    {
+        const fakes::DescriptorCeiling ceiling;
+        try {
+            (void)TextFile::OpenForWriting(std::u16string(path.begin(), path.end()));
+            ADD_FAILURE() << "no failure raised";
+        } catch (const BaseException& failure) {
+            EXPECT_NE(failure.Message().ToUtf8().find("too many open files"), std::string::npos)
+                << failure.Message().ToUtf8();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(TextFile::OpenForWriting(u"/no/such/folder/out.prj"), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ProgressLines.h"
 
+#include "ShownText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -13,20 +15,31 @@ std::string OneLine(std::string text) {
             c = ' ';
         }
     }
-    return text;
+    return Escaped(text);
 }
 
 std::string QuotedPath(const std::string& path) {
     const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
-    const auto needsEscape = [&](unsigned char c) { return control(c) || c == '"' || c == '\\'; };
+    // The C1 controls written in UTF-8 (U+0080 to U+009F) are quoted too: a terminal takes U+009B for an escape.
+    std::string c1Bytes(path.size(), '\0');
+    bool anyC1 = false;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(path, at), 1);
+        if (IsC1Control(path, at, length)) {
+            c1Bytes[at] = c1Bytes[at + 1] = 1;
+            anyC1 = true;
+        }
+        at += length;
+    }
     // A path that begins with a quote is quoted too, so that a reader can tell a quoted path by its first byte.
-    if (std::none_of(path.begin(), path.end(), control) && (path.empty() || path.front() != '"')) {
+    if (!anyC1 && std::none_of(path.begin(), path.end(), control) && (path.empty() || path.front() != '"')) {
         return path;
     }
     std::string quoted = "\"";
-    for (const char c : path) {
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        const char c = path[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (!needsEscape(byte)) {
+        if (!control(byte) && c != '"' && c != '\\' && c1Bytes[at] == 0) {
             quoted += c;
             continue;
         }
@@ -115,7 +128,7 @@ void ProgressLines::GridChecked(bool oneGrid, const std::string& text) {
 void ProgressLines::GridFileChecked(const GridFileReport& report) {
     std::string line = "grid " + std::to_string(report.number) + " " + report.status + " ";
     for (const auto& [key, value] : report.fields) {
-        line += key + "=" + value + " ";
+        line += key + "=" + OneLine(value) + " ";
     }
     Write(line + QuotedPath(report.path));
 }

@@ -41,12 +41,14 @@ private:
     bool m_broken = false;
 };
 
-// A text as the last field of a line: line ends become blanks, so that the field stays on its line.
+// A text as the last field of a line: line ends become blanks, so that the field stays on its line, and the other
+// control characters are escaped (Escaped).
 std::string OneLine(std::string text);
 
 // A path as the last field of a line, quoted as git quotes paths (core.quotePath=false) when it holds a control
-// character or begins with a double quote: a double-quoted C string (\n, \t, \", \\, \ooo for the other control
-// characters). Every other path, bytes of UTF-8 and backslashes included, is written as it is.
+// character (a C1 control in UTF-8 included) or begins with a double quote: a double-quoted C string (\n, \t, \",
+// \\, \ooo for the bytes of the other control characters). Every other path, bytes of UTF-8 and backslashes included,
+// is written as it is.
 std::string QuotedPath(const std::string& path);
 
 }  // namespace gridexport

@@ -1,5 +1,6 @@
 #include "TerminalDisplay.h"
 
+#include "ShownText.h"
 #include "WarningList.h"
 
 #include <cmath>
@@ -23,16 +24,16 @@ TerminalDisplay::~TerminalDisplay() {
 void TerminalDisplay::Starting(const std::string& source, const std::string& grid) {
     const std::lock_guard guard(m_lock);
     if (!m_settings.quiet) {
-        Line("Exporting " + source + " to " + grid);
+        Line("Exporting " + Escaped(source) + " to " + Escaped(grid));
     }
 }
 
 void TerminalDisplay::StageBegins(const StageReport& stage) {
     const std::lock_guard guard(m_lock);
-    m_stage = stage.text;
+    m_stage = Escaped(stage.text);
     m_barPercent = -1;
     if (!m_settings.quiet && !m_settings.bar) {
-        Line(stage.text);
+        Line(m_stage);
     }
 }
 
@@ -59,17 +60,17 @@ void TerminalDisplay::Warning(const std::string& id, const std::string& text) {
     const std::lock_guard guard(m_lock);
     // A quiet display shows no table: there the warning is the one place that names the source.
     if (!m_settings.quiet && InStackTable(id)) {
-        m_held.push_back(text);
+        m_held.push_back(Escaped(text));
         return;
     }
-    Line("gridexport: warning: " + text);
+    Line("gridexport: warning: " + Escaped(text));
 }
 
 void TerminalDisplay::Checked(const CheckReport& report) {
     const std::lock_guard guard(m_lock);
     EndBar();
     std::FILE* out = m_settings.results;
-    std::fprintf(out, "source: %s\nestimated size: %llu bytes\n", report.source.c_str(),
+    std::fprintf(out, "source: %s\nestimated size: %llu bytes\n", Escaped(report.source).c_str(),
                  static_cast<unsigned long long>(report.estimate));
     if (report.freeSpace) {
         std::fprintf(out, "free space: %llu bytes\n%s\n", static_cast<unsigned long long>(*report.freeSpace),
@@ -85,14 +86,14 @@ void TerminalDisplay::FileKept(const std::string& /*path*/) {}
 void TerminalDisplay::Note(const std::string& text) {
     const std::lock_guard guard(m_lock);
     if (!m_settings.quiet) {
-        Line("gridexport: " + text);
+        Line("gridexport: " + Escaped(text));
     }
 }
 
 void TerminalDisplay::StackSummary(const std::string& table) {
     const std::lock_guard guard(m_lock);
     if (!m_settings.quiet) {
-        Line("gridexport: the stack:\n" + table);
+        Line("gridexport: the stack:\n" + Escaped(table, LineEnds::kept));
         m_held.clear();
     }
 }
@@ -107,15 +108,15 @@ void TerminalDisplay::End(const Outcome& outcome) {
         case Status::exported:
         case Status::checked:
             if (!m_settings.quiet && !outcome.text.empty()) {
-                Line(outcome.text);
+                Line(Escaped(outcome.text));
             }
             break;
         case Status::usage:
-            Line("gridexport: " + outcome.text + "\nTry 'gridexport --help'.");
+            Line("gridexport: " + Escaped(outcome.text) + "\nTry 'gridexport --help'.");
             break;
         case Status::failed:
         case Status::cancelled:
-            Line("gridexport: " + outcome.text);
+            Line("gridexport: " + Escaped(outcome.text));
             break;
     }
 }

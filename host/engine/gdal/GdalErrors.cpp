@@ -9,11 +9,12 @@ GdalErrorCapture::GdalErrorCapture() { CPLPushErrorHandlerEx(&GdalErrorCapture::
 
 GdalErrorCapture::~GdalErrorCapture() { CPLPopErrorHandler(); }
 
-void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum /*number*/, const char* message) {
+void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum number, const char* message) {
     if (level < CE_Failure || message == nullptr) {
         return;
     }
     auto* capture = static_cast<GdalErrorCapture*>(CPLGetErrorHandlerUserData());
+    capture->m_outOfMemory = capture->m_outOfMemory || number == CPLE_OutOfMemory;
     // GDAL often repeats one failure on its way up; one mention is enough.
     if (capture->m_message.find(message) != std::string::npos) {
         return;

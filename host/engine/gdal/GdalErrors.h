@@ -19,11 +19,14 @@ public:
 
     // The failure messages in the order GDAL reported them, joined by "; "; empty when there was none.
     const std::string& Message() const { return m_message; }
+    // True when GDAL ran out of memory (CPLE_OutOfMemory): what it gave since is no fact about the file.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum number, const char* message);
 
     std::string m_message;
+    bool m_outOfMemory = false;
 };
 
 // Raises a BaseException with `what`, followed by GDAL's messages when it reported any.

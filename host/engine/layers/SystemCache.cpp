@@ -1,5 +1,7 @@
 #include "SystemCache.h"
 
+#include "GdalErrors.h"
+#include "Shortages.h"
 #include "SourceViews.h"
 #include "VirtualRasters.h"
 
@@ -74,7 +76,14 @@ std::chrono::system_clock::time_point TrustedUntil(const std::vector<FileStamp>&
 
 SystemCache& SystemCache::Instance() {
     static SystemCache cache([](GDALDatasetH dataset) {
-        return DescribeSystems(OGRSpatialReference::FromHandle(GDALGetSpatialRef(dataset)));
+        // A GeoTIFF's system is read from its keys when first asked for, through PROJ's database on this thread.
+        RequireProjDatabase();
+        const GdalErrorCapture errors;
+        const OGRSpatialReference* srs = OGRSpatialReference::FromHandle(GDALGetSpatialRef(dataset));
+        if (errors.OutOfMemory()) {
+            RaiseFailure("GDAL ran out of memory reading the raster's coordinate system", errors);
+        }
+        return DescribeSystems(srs);
     });
     return cache;
 }

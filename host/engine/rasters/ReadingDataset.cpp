@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "SourceViews.h"
+#include "ThreadRoom.h"
 
 #include <cpl_conv.h>
 #include <cpl_port.h>
@@ -20,12 +21,12 @@ constexpr int mostDecodingThreads = 8;
 
 int AvailableCores() { return static_cast<int>(Platform::AvailableCores()); }
 
-// GDAL_NUM_THREADS when set, otherwise `threads`.
+// GDAL_NUM_THREADS when set, otherwise `threads`; either within what the address space lets start.
 int ConfiguredOr(int threads) {
     if (const char* configured = CPLGetConfigOption("GDAL_NUM_THREADS", nullptr)) {
-        return EQUAL(configured, "ALL_CPUS") ? AvailableCores() : std::max(std::atoi(configured), 1);
+        threads = EQUAL(configured, "ALL_CPUS") ? AvailableCores() : std::max(std::atoi(configured), 1);
     }
-    return threads;
+    return ThreadsWithinAddressSpace(threads);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "GdalEngine.h"
 #include "GdalErrors.h"
 #include "RasterLayout.h"
+#include "Shortages.h"
 #include "SourceIdentity.h"
 #include "SourceSettings.h"
 #include "TargetDescriptions.h"
@@ -263,9 +264,22 @@ std::uint64_t ViewIdOf(GDALDatasetH dataset) {
 
 DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers, const char* const* options) {
     const std::optional<std::string> virtualRaster = VirtualRasterDescription(path);
+    // A driver may read the file's system as it opens it (an ESRI grid's .prj).
+    RequireProjDatabase();
     const GdalErrorCapture quiet;
-    return DatasetPtr(GDALOpenEx(virtualRaster ? virtualRaster->c_str() : path.c_str(),
-                                 GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
+    DatasetPtr dataset(GDALOpenEx(virtualRaster ? virtualRaster->c_str() : path.c_str(),
+                                  GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, options, nullptr));
+    if (!dataset) {
+        if (quiet.OutOfMemory()) {
+            RaiseFailure("GDAL ran out of memory opening " + Quoted(path), quiet);
+        }
+        if (!virtualRaster) {
+            RequireNoShortageOpening(path);
+        }
+        return nullptr;
+    }
+    RequireSideFilesRead(dataset.get(), quiet);
+    return dataset;
 }
 
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers, const char* const* options,
