@@ -27,6 +27,7 @@ STACK_HELP = (
     '<b>Culture</b> chooses among those installed; by default the culture of QGIS\'s environment.'
     '\n\nThe inputs and the template are raster layers that GDAL reads, each in its file\'s own '
     'coordinate system or the source CRS. An input that cannot be exported is reported as a warning while the others '
-    'are written; the run then ends with an error that names the files kept. The grids written are '
-    'added to the project, each named after its file. A cancel keeps no file of the stack.'
+    'are still exported and judged; the run then ends with an error and the folder as it was: a stack is kept '
+    'whole or not at all. The grids written are added to the project, each named after its file. A cancel keeps '
+    'no file of the stack.'
 )
