@@ -1,5 +1,8 @@
 #include "Recipe.h"
 
+#include "ErrorReport.h"
+#include "GdalEngine.h"
+#include "HostExceptions.h"
 #include "NoDataValue.h"
 #include "RecipeFile.h"
 #include "SourceIdentity.h"
@@ -15,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -158,7 +162,7 @@ double NoData(const toml::node& node) {
 bool EndsWithFold(std::string_view text, std::string_view end) {
     return text.size() >= end.size() &&
            std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 // Whether the text of a coordinate system names a file rather than states a system: a path of a .prj or .wkt, or of
@@ -170,19 +174,22 @@ bool NamesAFile(const std::string& text) {
     return EndsWithFold(text, ".prj") || EndsWithFold(text, ".wkt") || text.find('/') != std::string::npos;
 }
 
-// A coordinate system: a file of the recipe's folder (a .prj) when one is there by that name, else the text; a
-// text that can only be a file's name must name one.
+// A coordinate system that the sources can be read with: a file of the recipe's folder (a .prj) when one is there
+// by that name, else the text; a text that can only be a file's name must name one.
 std::string System(const std::filesystem::path& folder, const toml::node& node) {
     const std::string text = String(node);
     const std::string file = FromFolder(folder, text);
-    if (file != text && Exists(file)) {
-        return file;
-    }
     if (NamesAFile(text) && !Exists(file)) {
         throw UsageError{"no such file: " + file +
                          " (a coordinate system is EPSG:n, WKT, a PROJ string or the path of a .prj file)"};
     }
-    return text;
+    const std::string system = file != text && Exists(file) ? file : text;
+    try {
+        ParseTargetSystem(system);
+    } catch (const BaseException&) {
+        throw UsageError{DescribeFailure(std::current_exception())};
+    }
+    return system;
 }
 
 // An output's stem: a file name of its own, with no folder.

@@ -94,7 +94,7 @@ std::string_view Trimmed(std::string_view text) {
 
 // The key that a line sets, or the table that it opens; as the line begins when it has neither.
 std::string KeyOf(std::string_view line) {
-    line = Trimmed(line);
+    line = Trimmed(line.substr(0, line.find('\0')));
     if (!line.empty() && line.front() == '[') {
         const std::size_t first = line.find_first_not_of("[ \t");
         const std::size_t last = line.find_first_of("] \t", first == std::string_view::npos ? line.size() : first);
