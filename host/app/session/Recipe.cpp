@@ -49,7 +49,16 @@ bool Exists(const std::string& path) {
 void CheckPresent(const std::string& path) {
     const std::string file = LocalFileOf(path);
     if (!file.empty() && !Exists(file)) {
-        throw UsageError{"no such file: " + file};
+        // Inside GDAL's name, the archive is where the path stops being there.
+        std::string missing = file;
+        for (std::size_t slash = file.find('/', 1); GdalOnlyPath(path) && slash != std::string::npos;
+             slash = file.find('/', slash + 1)) {
+            if (!Exists(file.substr(0, slash))) {
+                missing = file.substr(0, slash);
+                break;
+            }
+        }
+        throw UsageError{"no such file: " + missing};
     }
     if (GdalOnlyPath(path)) {
         if (const std::optional<std::string> missing = MissingGdalSource(path)) {
