@@ -287,7 +287,7 @@ std::string HelpText() {
 Exports the grid SOURCE (any raster GDAL reads: GeoTIFF, ...) to the ESRI ASCII raster DEST (.asc) and the
 ESRI projection file beside it (.prj). A DEST without the .asc extension has it replaced or added.
 
-Options:
+Options (a short option's value may be attached, as -j4 or -tEPSG:4326, and flags go together, as -qv):
   -f, --format FORMAT   header dialect: arcview (default; fixed six decimals) or arcgis (numbers in the
                         system culture's general format)
   -t, --target CRS      reproject to CRS first: EPSG:n, WKT, a PROJ string or the path of a .prj file
@@ -322,7 +322,7 @@ Options:
                         all_bands, source_crs, unscale) and a [[source]] table for each source (path, band,
                         all_bands, source_crs, categorical, resampling, unscale, name), paths from FILE's folder;
                         an option given beside it overrides the recipe's setting. The stack's folder keeps the
-                        recipe as it ran in .gridexport-recipe.toml
+                        recipe as it ran in .gridexport-recipe.toml, which names each source changed since
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size) with headers, .prj files (compared by the
                         system they state) and cells that modelling tools read, and name each file that differs

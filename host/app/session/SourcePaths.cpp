@@ -68,14 +68,11 @@ std::string PlainFromFolder(const std::filesystem::path& folder, const std::stri
     return (folder / path).string();
 }
 
+// A name that is no file (a connection string of GDAL's) stays as it is.
 std::string ResolvedFile(const std::string& path) {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    if (!error) {
-        return canonical.string();
-    }
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
+    return error ? path : canonical.string();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::string FromFolder(const std::filesystem::path& folder, const std::string& p
 
 // `path` as it stays true from any folder and names the very file read: its local file (a subdataset's file, an
 // archive) with every symbolic link resolved, the rest as it was (a member of an archive, a variable, the double
-// slash of /vsizip//abs/...). A file that is not there is made absolute as written.
+// slash of /vsizip//abs/...). A name that no file carries stays as it is.
 std::string ResolvedPath(const std::string& path);
 
 // The local file that a source's data come from (a subdataset's file, the archive of a member); empty for a name
