@@ -104,8 +104,9 @@ TEST_F(KeptRecipeTest, ASourceThroughALinkIsKeptAsTheFileRead) {
     std::filesystem::create_directories(dir / "real/deep");
     WriteRaster(dir / "real/dem.tif", Source(500.0));
     std::filesystem::create_symlink(dir / "real/deep", dir / "lnk");
-    fakes::WriteFile(dir / "r.toml", "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
-                                     "\"lnk/../dem.tif\"\n");
+    fakes::WriteFile(dir / "r.toml",
+                     "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
+                     "\"lnk/../dem.tif\"\n");
 
     const ProgramRun run = RunGridExport({"-q", "--recipe", dir / "r.toml"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
@@ -120,8 +121,9 @@ TEST_F(KeptRecipeTest, ASourceThroughALinkIsKeptAsTheFileRead) {
 // with the archive's absolute path, and read again from it.
 TEST_F(KeptRecipeTest, AZippedSourceAndTemplateFromTheRecipesFolder) {
     Zip("maps.zip", {"template.tif", "dem.tif"});
-    fakes::WriteFile(dir / "r.toml", "like = \"/vsizip/maps.zip/template.tif\"\noutput_dir = \"stack\"\n"
-                                     "[[source]]\npath = \"/vsizip/maps.zip/dem.tif\"\n");
+    fakes::WriteFile(dir / "r.toml",
+                     "like = \"/vsizip/maps.zip/template.tif\"\noutput_dir = \"stack\"\n"
+                     "[[source]]\npath = \"/vsizip/maps.zip/dem.tif\"\n");
     ASSERT_NE(std::filesystem::current_path(), dir.path());
 
     const ProgramRun run = RunGridExport({"-q", "--recipe", dir / "r.toml"});
@@ -143,8 +145,9 @@ TEST_F(KeptRecipeTest, ASubdatasetSourceAndTemplate) {
     if (!WriteNetCdf("dem.tif", "dem.nc") || !WriteNetCdf("template.tif", "template.nc")) {
         GTEST_SKIP() << "this GDAL has no netCDF driver";
     }
-    fakes::WriteFile(dir / "r.toml", "like = 'NETCDF:\"template.nc\":Band1'\noutput_dir = \"stack\"\n"
-                                     "[[source]]\npath = 'NETCDF:\"dem.nc\":Band1'\n");
+    fakes::WriteFile(dir / "r.toml",
+                     "like = 'NETCDF:\"template.nc\":Band1'\noutput_dir = \"stack\"\n"
+                     "[[source]]\npath = 'NETCDF:\"dem.nc\":Band1'\n");
     const ProgramRun run = RunGridExport({"-q", "--recipe", dir / "r.toml"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_THAT(fakes::ReadFile(Kept("stack")), HasSubstr("path = 'NETCDF:\"" + dir / "dem.nc" + "\":Band1'"));
@@ -172,9 +175,10 @@ TEST_F(KeptRecipeTest, AMissingMemberOrVariableIsRefusedFirst) {
         if (each.path.rfind("NETCDF", 0) == 0 && !netCdf) {
             continue;
         }
-        fakes::WriteFile(dir / "r.toml", "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
-                                         "\"dem.tif\"\n[[source]]\npath = '" +
-                                             each.path + "'\n");
+        fakes::WriteFile(dir / "r.toml",
+                         "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
+                         "\"dem.tif\"\n[[source]]\npath = '" +
+                             each.path + "'\n");
         const ProgramRun run = RunGridExport({"-q", "--recipe", dir / "r.toml"});
         EXPECT_EQ(run.ending, Exited(2)) << run.errors;
         EXPECT_THAT(run.errors, HasSubstr(each.expected));
@@ -211,8 +215,9 @@ TEST_F(KeptRecipeTest, ASystemOfAPrjFileOutlivesTheFile) {
     ASSERT_EQ(utm.exportToWkt(&wkt), OGRERR_NONE);
     fakes::WriteFile(dir / "utm.prj", wkt);
     CPLFree(wkt);
-    fakes::WriteFile(dir / "r.toml", "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
-                                     "\"nosys.tif\"\nsource_crs = \"utm.prj\"\n");
+    fakes::WriteFile(dir / "r.toml",
+                     "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
+                     "\"nosys.tif\"\nsource_crs = \"utm.prj\"\n");
     const ProgramRun run = RunGridExport({"-q", "--recipe", dir / "r.toml"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_THAT(fakes::ReadFile(Kept("stack")), HasSubstr("source_crs = 'PROJCS["));
@@ -238,9 +243,8 @@ TEST_F(KeptRecipeTest, AnArcViewRecipeRunsUnderAnotherCulture) {
         }
         return ProgramRun{*ending, child.Output(), child.Errors()};
     };
-    const ProgramRun run =
-        runUnder("de_DE.UTF-8", {"-q", "-f", "arcview", "--like", dir / "template.tif", "-o", dir / "stack",
-                                 dir / "dem.tif"});
+    const ProgramRun run = runUnder(
+        "de_DE.UTF-8", {"-q", "-f", "arcview", "--like", dir / "template.tif", "-o", dir / "stack", dir / "dem.tif"});
     ASSERT_EQ(run.ending, Exited(0)) << run.errors;
     EXPECT_THAT(fakes::ReadFile(Kept("stack")), Not(HasSubstr("culture")));
     const ProgramRun again = runUnder("C", {"-q", "--recipe", Kept("stack"), "-o", dir / "again"});
@@ -251,8 +255,9 @@ TEST_F(KeptRecipeTest, AnArcViewRecipeRunsUnderAnotherCulture) {
 // A recipe that its reader may not read is named with why, as that reader (root reads any file).
 TEST_F(KeptRecipeTest, ARecipeThatCannotBeReadIsNamed) {
     constexpr unsigned nobody = 65534;
-    fakes::WriteFile(dir / "r.toml", "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
-                                     "\"dem.tif\"\n");
+    fakes::WriteFile(dir / "r.toml",
+                     "like = \"template.tif\"\noutput_dir = \"stack\"\n[[source]]\npath = "
+                     "\"dem.tif\"\n");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     std::filesystem::permissions(dir / "r.toml", std::filesystem::perms::none);
     std::vector<std::string> arguments{"--recipe", dir / "r.toml"};
