@@ -287,7 +287,7 @@ std::string HelpText() {
 Exports the grid SOURCE (any raster GDAL reads: GeoTIFF, ...) to the ESRI ASCII raster DEST (.asc) and the
 ESRI projection file beside it (.prj). A DEST without the .asc extension has it replaced or added.
 
-Options (a short option's value may be attached, as -j4 or -tEPSG:4326, and flags go together, as -qv):
+Options:
   -f, --format FORMAT   header dialect: arcview (default; fixed six decimals) or arcgis (numbers in the
                         system culture's general format)
   -t, --target CRS      reproject to CRS first: EPSG:n, WKT, a PROJ string or the path of a .prj file
@@ -332,6 +332,8 @@ Options (a short option's value may be attached, as -j4 or -tEPSG:4326, and flag
   -v, --verbose         name the host exception's type in error messages
   -h, --help            show this text
       --version         show the version
+
+A short option's value may be attached (-j4, -tEPSG:4326), and flags go together (-qv).
 
 Ctrl-C (SIGINT) or SIGTERM cancels an export. The outputs are written under hidden names beside DEST and put in
 place only when the export succeeded: a cancelled or failed export (a stack: any cancelled one) leaves every file
