@@ -270,7 +270,7 @@ TEST_F(RecipeTest, AFaultIsNamedByTheFileTheLineAndTheKey) {
          "r.toml:6: path: the output dem.asc is already that of the source at " + dir / "data/r.toml:4" +
              " (DEM.asc, one file on a disk that ignores case)"},
         {"a name that is only the extension", head + "[[source]]\npath = \"dem.tif\"\nname = \".ASC\"\n",
-         "r.toml:5: name: '' is no file name"},
+         "r.toml:5: name: '.ASC' is no file name"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);

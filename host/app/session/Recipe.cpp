@@ -184,8 +184,9 @@ bool NamesAFile(const std::string& text) {
 }
 
 // A coordinate system that the sources can be read with: a file of the recipe's folder (a .prj) when one is there
-// by that name, else the text; a text that can only be a file's name must name one.
-std::string System(const std::filesystem::path& folder, const toml::node& node) {
+// by that name, else the text; a text that can only be a file's name must name one. `usable` holds those taken
+// already, each checked once however many sources state it.
+std::string System(const std::filesystem::path& folder, const toml::node& node, std::set<std::string>& usable) {
     const std::string text = String(node);
     const std::string file = FromFolder(folder, text);
     if (NamesAFile(text) && !Exists(file)) {
@@ -193,30 +194,35 @@ std::string System(const std::filesystem::path& folder, const toml::node& node) 
                          " (a coordinate system is EPSG:n, WKT, a PROJ string or the path of a .prj file)"};
     }
     const std::string system = file != text && Exists(file) ? file : text;
-    try {
-        ParseTargetSystem(system);
-    } catch (const BaseException&) {
-        throw UsageError{DescribeFailure(std::current_exception())};
+    if (usable.count(system) == 0) {
+        try {
+            ParseTargetSystem(system);
+        } catch (const BaseException&) {
+            throw UsageError{DescribeFailure(std::current_exception())};
+        }
+        usable.insert(system);
     }
     return system;
 }
 
 // An output's stem: a file name of its own, with no folder.
 std::string Stem(const toml::node& node) {
-    std::string name = String(node);
+    const std::string given = String(node);
+    std::string name = given;
     // The output's extension is the program's to add.
     if (EndsWithFold(name, ".asc")) {
         name.resize(name.size() - 4);
     }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.front() == '.') {
-        throw UsageError{"'" + name + "' is no file name (a name without a folder, not starting with '.')"};
+        throw UsageError{"'" + given + "' is no file name (a name without a folder, not starting with '.')"};
     }
     return name;
 }
 
 using Reader = std::function<void(const toml::node&)>;
 
-SourceKeys ReadSource(const std::string& file, const std::filesystem::path& folder, const toml::table& table) {
+SourceKeys ReadSource(const std::string& file, const std::filesystem::path& folder, const toml::table& table,
+                      std::set<std::string>& usable) {
     SourceKeys source;
     const Table keys(file, table, true);
     std::optional<std::string> path;
@@ -228,7 +234,7 @@ SourceKeys ReadSource(const std::string& file, const std::filesystem::path& fold
          }},
         {"band", [&](const toml::node& node) { source.band = ParseBand(WholeNumber(node)); }},
         {"all_bands", [&](const toml::node& node) { source.allBands = Boolean(node); }},
-        {"source_crs", [&](const toml::node& node) { source.sourceSystem = System(folder, node); }},
+        {"source_crs", [&](const toml::node& node) { source.sourceSystem = System(folder, node, usable); }},
         {"categorical", [&](const toml::node& node) { source.categorical = Boolean(node); }},
         {"resampling", [&](const toml::node& node) { source.resampling = ParseResampling(String(node)); }},
         {"unscale", [&](const toml::node& node) { source.unscale = Boolean(node); }},
@@ -262,6 +268,7 @@ Recipe ReadRecipe(const std::string& path) {
     const toml::table document = ParseRecipeFile(path);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     Recipe recipe;
+    std::set<std::string> usable;
     const Table keys(path, document, false);
     keys.Keys(std::map<std::string, Reader>{
         {"like",
@@ -278,7 +285,7 @@ Recipe ReadRecipe(const std::string& path) {
         {"jobs", [&](const toml::node& node) { recipe.jobs = ParseJobs(WholeNumber(node)); }},
         {"band", [&](const toml::node& node) { recipe.band = ParseBand(WholeNumber(node)); }},
         {"all_bands", [&](const toml::node& node) { recipe.allBands = Boolean(node); }},
-        {"source_crs", [&](const toml::node& node) { recipe.sourceSystem = System(folder, node); }},
+        {"source_crs", [&](const toml::node& node) { recipe.sourceSystem = System(folder, node, usable); }},
         {"unscale", [&](const toml::node& node) { recipe.unscale = Boolean(node); }},
         // The program that wrote the folder's own recipe.
         {"version", [&](const toml::node& node) { String(node); }},
@@ -289,7 +296,7 @@ Recipe ReadRecipe(const std::string& path) {
                  throw UsageError{"must be tables: write each source as [[source]]"};
              }
              for (const toml::node& table : *tables) {
-                 recipe.sources.push_back(ReadSource(path, folder, *table.as_table()));
+                 recipe.sources.push_back(ReadSource(path, folder, *table.as_table(), usable));
              }
          }},
     });
