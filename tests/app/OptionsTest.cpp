@@ -73,6 +73,43 @@ TEST(Options, UsageErrors) {
     }
 }
 
+// A short option takes its value attached and flags together, as getopt takes them.
+TEST(Options, ShortOptionsTakeTheirValueAttached) {
+    const auto stack = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--like", "t.tif", "a.tif"});
+        return ParseOptions(arguments);
+    };
+    EXPECT_EQ(stack({"-j1", "-oout"}).jobs, 1U);
+    EXPECT_EQ(stack({"-j12", "-o", "out"}).jobs, 12U);
+    EXPECT_EQ(stack({"-oout"}).outputDir, "out");
+    EXPECT_EQ(stack({"-rcubic", "-oout"}).resampling, "cubic");
+    EXPECT_EQ(stack({"-b2", "-oout"}).band, 2);
+    EXPECT_EQ(ParseOptions({"-tEPSG:4326", "a", "b"}).target, "EPSG:4326");
+    EXPECT_EQ(ParseOptions({"-sEPSG:32633", "a", "b"}).sourceSystem, "EPSG:32633");
+    EXPECT_EQ(ParseOptions({"-farcgis", "a", "b"}).format, &arcGISDialect);
+    const auto flags = ParseOptions({"-qv", "a", "b"});
+    EXPECT_TRUE(flags.quiet);
+    EXPECT_TRUE(flags.verbose);
+    const auto both = stack({"-qj4", "-oout"});
+    EXPECT_TRUE(both.quiet);
+    EXPECT_EQ(both.jobs, 4U);
+    // A value that begins with a dash stays the value of its option; after -- nothing is an option.
+    EXPECT_EQ(ParseOptions({"--nodata", "-9999", "a", "b"}).noData, -9999.0);
+    EXPECT_EQ(ParseOptions({"--", "-j1", "b"}).source, "-j1");
+    const auto refusal = [](const std::vector<std::string>& arguments) {
+        try {
+            ParseOptions(arguments);
+        } catch (const UsageError& error) {
+            return error.message;
+        }
+        return std::string("taken");
+    };
+    EXPECT_EQ(refusal({"-quiet", "a", "b"}), "unknown option '-quiet'");
+    EXPECT_EQ(refusal({"-j0", "-oout", "--like", "t", "a"}),
+              "the number of jobs '0' is not a whole number from 1 to 256");
+    EXPECT_EQ(refusal({"-x1", "a", "b"}), "unknown option '-x1'");
+}
+
 // Every dialect of the table is taken by its name, named in the help and in the refusal of an unknown one.
 TEST(Options, EveryDialectByItsName) {
     const std::string help = gridexport::HelpText();

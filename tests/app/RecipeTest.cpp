@@ -3,6 +3,7 @@
 // override it, and every fault named by the file, the line and the key.
 
 #include "ExportJob.h"
+#include "KeptRecipe.h"
 #include "Options.h"
 #include "TempDir.h"
 
@@ -22,9 +23,15 @@ class RecipeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir.path() / "data");
-        for (const char* file : {"data/tpl.tif", "data/dem.tif", "data/soil.tif", "data/climate.nc", "data/t.prj"}) {
+        for (const char* file : {"data/tpl.tif", "data/dem.tif", "data/soil.tif", "data/climate.nc"}) {
             fakes::WriteFile(dir / file, "");
         }
+        // A recipe's coordinate system is one that the sources can be read with.
+        fakes::WriteFile(dir / "data/t.prj", "EPSG:32633");
+        std::filesystem::create_directories(dir.path() / "data/A");
+        std::filesystem::create_directories(dir.path() / "data/B");
+        fakes::WriteFile(dir / "data/A/DEM.tif", "");
+        fakes::WriteFile(dir / "data/B/dem.tif", "");
     }
 
     // The recipe `text` at data/r.toml, its path.
@@ -153,6 +160,14 @@ band = 1
 
 TEST_F(RecipeTest, AFaultIsNamedByTheFileTheLineAndTheKey) {
     const std::string head = "like = \"tpl.tif\"\noutput_dir = \"stack\"\n";
+    std::string manyParts;
+    for (int i = 0; i < 40000; ++i) {
+        manyParts += ".a";
+    }
+    std::string nestedTables = "1";
+    for (int i = 0; i < 40; ++i) {
+        nestedTables = "{b = " + nestedTables + "}";
+    }
     const struct {
         const char* name;
         std::string text;
@@ -203,11 +218,109 @@ TEST_F(RecipeTest, AFaultIsNamedByTheFileTheLineAndTheKey) {
         {"sources that are no tables", head + "source = [1, 2]\n", "r.toml:3: source: must be tables"},
         {"no source", head, "r.toml:1: source: the recipe names no source"},
         {"no TOML", head + "[[source]\npath = \"dem.tif\"\n", "r.toml:3: "},
+        {"a NUL in a string", head + "[[source]]\npath = \"dem\\u0000.tif\"\n",
+         "r.toml:4: path: holds a NUL character (\\u0000)"},
+        {"a NUL in a name", head + "[[source]]\npath = \"dem.tif\"\nname = 'a'\nsource_crs = \"EPSG:4326\\u0000x\"\n",
+         "r.toml:6: source_crs: holds a NUL character"},
+        {"a NUL in a key", head + "\"mask\\u0000\" = true\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: mask\\u0000: unknown key"},
+        {"a NUL byte", head + "[[source]]\npath = \"dem.tif\"\n" + std::string(1, '\0') + "\n",
+         "r.toml:5: (no key): a NUL byte: a recipe is text"},
+        {"a run-wide key in a source", head + "[[source]]\npath = \"dem.tif\"\nnodata = -9999\n",
+         "r.toml:5: nodata: a run-wide key, which no source sets alone: set it at the top of the recipe"},
+        {"the template in a source", head + "[[source]]\npath = \"dem.tif\"\nlike = \"tpl.tif\"\n",
+         "r.toml:5: like: a run-wide key"},
+        {"a Windows path in double quotes", head + "[[source]]\npath = \"C:\\data\\dem.tif\"\n",
+         "r.toml:4: path: a backslash in double quotes starts an escape, and '\\d' is none; write a path with "
+         "backslashes in single quotes, as 'C:\\data\\dem.tif'"},
+        {"a short unicode escape", head + "[[source]]\npath = \"\\u00e\"\n",
+         "r.toml:4: path: \\u needs four hex digits"},
+        {"a path without quotes", head + "[[source]]\npath = dem.tif\n",
+         "r.toml:4: path: the value is no string, number, true or false: write text in quotes"},
+        {"a string not closed", head + "[[source]]\npath = \"dem.tif\n", "r.toml:4: path: a string holds a control"},
+        {"a key given twice", head + "mask = true\nmask = false\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:4: mask: given twice"},
+        {"no value", head + "[[source]]\npath =\n", "r.toml:4: path: no value after '='"},
+        {"two values", head + "[[source]]\npath = \"a\" \"b\"\n", "r.toml:4: path: more after the value"},
+        {"a header not closed", head + "[[source]\npath = \"dem.tif\"\n",
+         "r.toml:3: source: the table's header is not closed: write each source's as [[source]]"},
+        {"a number too large", head + "jobs = 99999999999999999999\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: jobs: the number is too large"},
+        {"a missing system file", head + "[[source]]\npath = \"dem.tif\"\nsource_crs = \"gone.prj\"\n",
+         "r.toml:5: source_crs: no such file: " + dir / "data/gone.prj"},
+        {"a missing system file of the run",
+         head + "source_crs = \"../systems/utm.prj\"\n[[source]]\npath = \"dem.tif\"\n",
+         "r.toml:3: source_crs: no such file: " + dir / "data/../systems/utm.prj"},
+        {"a system that is none", head + "[[source]]\npath = \"dem.tif\"\nsource_crs = \"EPSG:99999999\"\n",
+         "r.toml:5: source_crs: The text 'EPSG:99999999' is not a usable coordinate system"},
+        // 80 KB that took the TOML reader's stack (it recursed for each part).
+        {"a key of many parts", head + "a" + manyParts + " = 1\n", "r.toml:3: a.a.a"},
+        {"a deep header", head + "[a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a]\n",
+         "r.toml:3: a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a: a key of more than 16 dotted parts"},
+        {"arrays nested deep", head + "a = " + std::string(40, '[') + std::string(40, ']') + "\n",
+         "r.toml:3: a: arrays or tables nested more than 32 deep"},
+        {"tables nested deep", head + "a = " + nestedTables + "\n",
+         "r.toml:3: a: arrays or tables nested more than 32 deep"},
+        {"two names that differ in case",
+         head + "[[source]]\npath = \"dem.tif\"\nname = \"Elevation\"\n[[source]]\npath = \"soil.tif\"\nname = "
+                "\"elevation\"\n",
+         "r.toml:8: name: the output elevation.asc is already that of the source at " + dir / "data/r.toml:4" +
+             " (Elevation.asc, one file on a disk that ignores case)"},
+        {"two stems that differ in case", head + "[[source]]\npath = \"A/DEM.tif\"\n[[source]]\npath = \"B/dem.tif\"\n",
+         "r.toml:6: path: the output dem.asc is already that of the source at " + dir / "data/r.toml:4" +
+             " (DEM.asc, one file on a disk that ignores case)"},
+        {"a name that is only the extension", head + "[[source]]\npath = \"dem.tif\"\nname = \".ASC\"\n",
+         "r.toml:5: name: '.ASC' is no file name"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        EXPECT_THAT(UsageOf({"--recipe", Recipe(each.text)}), HasSubstr(each.expected));
+        const std::string usage = UsageOf({"--recipe", Recipe(each.text)});
+        EXPECT_THAT(usage, HasSubstr(each.expected));
+        // FILE:LINE: KEY: MESSAGE, whatever found the fault.
+        EXPECT_THAT(usage, ::testing::MatchesRegex(dir / "data/r.toml" + ":[0-9]+: [^:]+: .+"));
     }
+}
+
+// A recipe that is no file, or one too large to be a recipe, is named for what it is.
+TEST_F(RecipeTest, ARecipeThatIsNoRecipeFile) {
+    EXPECT_THAT(UsageOf({"--recipe", dir / "data"}),
+                HasSubstr("the recipe " + dir / "data" + " is a folder, not a recipe file: name the .toml file"));
+    fakes::WriteFile(dir / "data/big.toml", "# " + std::string(std::size_t{1} << 20, 'x') + "\n");
+    EXPECT_THAT(UsageOf({"--recipe", dir / "data/big.toml"}), HasSubstr("is larger than 1 MiB"));
+}
+
+// An output's name given with its .asc (any case) is taken without it: the program adds the extension.
+TEST_F(RecipeTest, ANameKeepsNoExtensionOfItsOwn) {
+    for (const char* name : {"elevation.asc", "elevation.ASC", "elevation.Asc", "elevation"}) {
+        SCOPED_TRACE(name);
+        const std::string recipe =
+            Recipe("like = \"tpl.tif\"\noutput_dir = \"s\"\n[[source]]\npath = \"dem.tif\"\nname = \"" +
+                   std::string(name) + "\"\n");
+        EXPECT_EQ(gridexport::JobOf(ParseOptions({"--recipe", recipe})).sources.front().name, "elevation");
+    }
+}
+
+// A source of a kept recipe whose file is not what the recipe keeps of it is named in a warning with what changed.
+TEST_F(RecipeTest, ASourceThatChangedSinceIsNamed) {
+    const std::string head = "like = \"tpl.tif\"\noutput_dir = \"s\"\n[[source]]\npath = \"dem.tif\"\n";
+    const std::optional<gridexport::FileFacts> facts = gridexport::FactsOf(dir / "data/dem.tif");
+    ASSERT_TRUE(facts);
+    const auto warningsOf = [&](const std::string& keys) {
+        return gridexport::JobOf(ParseOptions({"--recipe", Recipe(head + keys)})).warnings;
+    };
+    EXPECT_TRUE(warningsOf("size = 0\nmodified = '" + facts->modified + "'\n").empty());
+    EXPECT_TRUE(warningsOf("").empty());
+    const auto resized = warningsOf("size = 7\nmodified = '" + facts->modified + "'\n");
+    ASSERT_EQ(resized.size(), 1U);
+    EXPECT_EQ(resized[0].id, "source-changed");
+    EXPECT_EQ(resized[0].text, dir / "data/r.toml:4: " + dir / "data/dem.tif" +
+                                   " has changed since the recipe was kept: its size (7 bytes then, 0 now); its "
+                                   "grids may differ from those the recipe made");
+    const auto touched = warningsOf("size = 7\nmodified = '2001-01-01T00:00:00.000000000Z'\n");
+    ASSERT_EQ(touched.size(), 1U);
+    EXPECT_THAT(touched[0].text, HasSubstr("its size (7 bytes then, 0 now) and its modification time "
+                                           "(2001-01-01T00:00:00.000000000Z then, " +
+                                           facts->modified + " now)"));
 }
 
 TEST_F(RecipeTest, WhatCannotStandBesideARecipe) {

@@ -92,4 +92,27 @@ TEST(StackPlan, ASourceWithoutFileNameIsRefused) {
     EXPECT_THAT(RefusalOf({"data/"}, "out", "t.asc"), HasSubstr("no file name"));
 }
 
+// Names that differ only in case are one file on a disk that ignores case (exFAT USB sticks): refused, naming both.
+TEST(StackPlan, NamesThatDifferOnlyInCaseAreOneFile) {
+    const struct {
+        const char* name;
+        std::vector<std::string> sources;
+        std::string expected;
+    } cases[] = {
+        {"two folders' files",
+         {"A/DEM.tif", "B/dem.tif"},
+         "the sources A/DEM.tif and B/dem.tif would both be written to out/DEM.asc and out/dem.asc, one file on a disk "
+         "that ignores case"},
+        {"letters beyond ASCII",
+         {"a/\xc3\x96l.tif", "b/\xc3\xb6l.tif"},
+         "would both be written to out/\xc3\x96l.asc and"},
+        {"a variable and a file", {"NETCDF:\"x.nc\":T", "y/x_t.tif"}, "would both be written to out/x_T.asc and"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_THAT(RefusalOf(each.sources, "out", "t.asc"), HasSubstr(each.expected));
+    }
+    EXPECT_EQ(gridexport::PlanStack(Sources({"a/\xc3\x96l.tif", "b/ol.tif"}), "out", "t.asc").size(), 2U);
+}
+
 }  // namespace

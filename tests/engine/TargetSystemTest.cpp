@@ -59,6 +59,12 @@ TEST_F(TargetFileTest, AProjectionFileIsReadByItsPath) {
     EXPECT_THAT(target.description, HasSubstr("UTM zone 33N"));
 }
 
+// A projection file whose text stands between blank lines, as gdalsrsinfo writes one.
+TEST_F(TargetFileTest, AProjectionFileBetweenBlankLines) {
+    fakes::WriteFile(dir / "utm.prj", "\n  \t\nEPSG:32633\r\n\n");
+    EXPECT_THAT(ParseTargetSystem(dir / "utm.prj").description, HasSubstr("UTM zone 33N"));
+}
+
 struct UnusableCase {
     const char* name;
     std::string text;

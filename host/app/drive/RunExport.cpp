@@ -273,6 +273,9 @@ private:
 };
 
 Outcome Run::Go() {
+    for (const ExportWarning& warning : m_job.warnings) {
+        m_reporter.Warning(warning.id, warning.text);
+    }
     if (m_job.target) {
         m_target = ParseTargetSystem(*m_job.target);
         m_settings.target = &m_target;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace gridexport {
 
@@ -127,11 +129,43 @@ bool AsksForPorcelain(const std::vector<std::string>& arguments) {
     return false;
 }
 
-Options Parse(const std::vector<std::string>& arguments) {
+// The short options that take a value, and those that are flags.
+constexpr std::string_view valueLetters = "ftsrojb";
+constexpr std::string_view flagLetters = "hqv";
+
+// A short option with more after it, as getopt takes them: -j4 is -j 4, -qv is -q -v, -qj4 is -q -j 4. Gives the
+// option and what follows it (its value, or the flags after it with their '-'); nothing for any other argument.
+std::optional<std::pair<std::string, std::string>> SplitShort(const std::string& argument) {
+    if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') {
+        return std::nullopt;
+    }
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+        if (valueLetters.find(argument[at]) != std::string_view::npos) {
+            break;
+        }
+        if (flagLetters.find(argument[at]) == std::string_view::npos) {
+            throw UsageError{"unknown option '" + argument + "'"};
+        }
+    }
+    const std::string option = argument.substr(0, 2);
+    const bool takesValue = valueLetters.find(argument[1]) != std::string_view::npos;
+    return std::pair{option, (takesValue ? "" : "-") + argument.substr(2)};
+}
+
+Options Parse(const std::vector<std::string>& given) {
     Options options;
     std::vector<std::string> positional;
     bool formatGiven = false;
+    std::vector<std::string> arguments = given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+            break;
+        }
+        if (std::optional<std::pair<std::string, std::string>> split = SplitShort(arguments[i])) {
+            arguments[i] = std::move(split->first);
+            arguments.insert(arguments.begin() + static_cast<long>(i) + 1, std::move(split->second));
+        }
         const std::string& argument = arguments[i];
         // Takes the value of an option, given as --name=VALUE or as the next argument.
         const auto value = [&](const std::string& name) -> std::string {
@@ -147,10 +181,6 @@ Options Parse(const std::vector<std::string>& arguments) {
             return (shortName != nullptr && argument == shortName) || argument == longName ||
                    argument.rfind(longName + "=", 0) == 0;
         };
-        if (argument == "--") {
-            positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
-            break;
-        }
         if (argument == "-h" || argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
@@ -292,7 +322,7 @@ Options:
                         all_bands, source_crs, unscale) and a [[source]] table for each source (path, band,
                         all_bands, source_crs, categorical, resampling, unscale, name), paths from FILE's folder;
                         an option given beside it overrides the recipe's setting. The stack's folder keeps the
-                        recipe as it ran in .gridexport-recipe.toml
+                        recipe as it ran in .gridexport-recipe.toml, which names each source changed since
       --check-stack DIR export nothing: check that the .asc files in DIR, whoever wrote them, describe one grid
                         (rows, columns, lower-left corner, cell size) with headers, .prj files (compared by the
                         system they state) and cells that modelling tools read, and name each file that differs
@@ -302,6 +332,8 @@ Options:
   -v, --verbose         name the host exception's type in error messages
   -h, --help            show this text
       --version         show the version
+
+A short option's value may be attached (-j4, -tEPSG:4326), and flags go together (-qv).
 
 Ctrl-C (SIGINT) or SIGTERM cancels an export. The outputs are written under hidden names beside DEST and put in
 place only when the export succeeded: a cancelled or failed export (a stack: any cancelled one) leaves every file

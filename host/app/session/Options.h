@@ -2,6 +2,7 @@
 
 #include "AsciiGridDialects.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct SourceKeys {
     std::optional<std::string> resampling;
     std::optional<bool> unscale;
     std::optional<std::string> name;
+    // What the folder's own recipe records of the file as it was read: its size and its modification time.
+    std::optional<std::int64_t> size;
+    std::optional<std::string> modified;
     // Where its path and its name stand, as FILE:LINE, for the messages about it.
     std::string pathAt;
     std::string nameAt;

@@ -1,18 +1,29 @@
 #include "Recipe.h"
 
+#include "ErrorReport.h"
+#include "GdalEngine.h"
+#include "HostExceptions.h"
 #include "NoDataValue.h"
+#include "RecipeFile.h"
 #include "SourceIdentity.h"
+#include "SourcePaths.h"
+#include "SourcePresence.h"
 
 #include <toml++/toml.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 
 namespace gridexport {
@@ -28,51 +39,65 @@ std::string At(const std::string& file, const toml::node& node) {
     throw UsageError{at + ": " + key + ": " + why};
 }
 
-// A path of the recipe: as it is when absolute, else from the recipe's folder.
-std::string FromFolder(const std::filesystem::path& folder, const std::string& path) {
-    if (path.empty() || std::filesystem::path(path).is_absolute() || folder.empty()) {
-        return path;
-    }
-    return (folder / path).string();
-}
-
-// A source's path from the recipe's folder: a subdataset's file part, or the whole path.
-std::string SourceFromFolder(const std::filesystem::path& folder, const std::string& path) {
-    if (std::optional<SubdatasetName> subdataset = SubdatasetOf(path)) {
-        subdataset->file = FromFolder(folder, subdataset->file);
-        return subdataset->Joined();
-    }
-    return FromFolder(folder, path);
-}
-
 bool Exists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
 }
 
-// The file that a source's path names: a subdataset's file, or the path; empty for a GDAL name of no file of
-// its own (/vsicurl/..., a connection string), which GDAL judges when it opens it.
-std::string FileOf(const std::string& path) {
-    if (const std::optional<SubdatasetName> subdataset = SubdatasetOf(path)) {
-        return subdataset->file;
+// A raster that a recipe names (a source, the template) is there, as the source's road will look for it: its local
+// file, then, for a name that only GDAL can find, what GDAL finds in it. Raises UsageError naming what is missing.
+void CheckPresent(const std::string& path) {
+    const std::string file = LocalFileOf(path);
+    if (!file.empty() && !Exists(file)) {
+        // Inside GDAL's name, the archive is where the path stops being there.
+        std::string missing = file;
+        for (std::size_t slash = file.find('/', 1); GdalOnlyPath(path) && slash != std::string::npos;
+             slash = file.find('/', slash + 1)) {
+            if (!Exists(file.substr(0, slash))) {
+                missing = file.substr(0, slash);
+                break;
+            }
+        }
+        throw UsageError{"no such file: " + missing};
     }
-    return path.rfind("/vsi", 0) == 0 ? std::string() : path;
+    if (GdalOnlyPath(path)) {
+        if (const std::optional<std::string> missing = MissingGdalSource(path)) {
+            throw UsageError{*missing};
+        }
+    }
 }
+
+// A key's name as a message shows it: a NUL that a quoted key holds is shown as TOML writes it.
+std::string Shown(std::string_view key) {
+    std::string shown;
+    for (const char c : key) {
+        shown += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+    }
+    return shown;
+}
+
+// The keys of the run that a source's table cannot set.
+const std::set<std::string> runWideKeys{"like", "output_dir", "format", "culture", "nodata", "mask", "jobs", "version"};
 
 // Reads the keys of one table, each by its own reader; any other key is refused.
 class Table {
 public:
-    Table(const std::string& file, const toml::table& table) : m_file(file), m_table(table) {}
+    Table(const std::string& file, const toml::table& table, bool inSource)
+        : m_file(file), m_table(table), m_inSource(inSource) {}
 
     std::string At(const toml::node& node) const { return gridexport::At(m_file, node); }
 
     template <typename Take>
     void Keys(const std::map<std::string, Take>& readers) const {
         for (const auto& [key, node] : m_table) {
-            const std::string name(key.str());
+            const std::string name = Shown(key.str());
             const auto reader = readers.find(name);
             if (reader == readers.end()) {
-                Refuse(gridexport::At(m_file, node), name, "unknown key");
+                Refuse(gridexport::At(m_file, node), name,
+                       runWideKeys.count(name) != 0 && m_inSource
+                           ? "a run-wide key, which no source sets alone: set it at the top of the recipe, before "
+                             "the first [[source]]"
+                           : "unknown key");
             }
             try {
                 reader->second(node);
@@ -88,12 +113,16 @@ public:
 private:
     const std::string& m_file;
     const toml::table& m_table;
+    const bool m_inSource;
 };
 
 std::string String(const toml::node& node) {
     const std::optional<std::string> value = node.value_exact<std::string>();
     if (!value) {
         throw UsageError{"must be a string"};
+    }
+    if (value->find('\0') != std::string::npos) {
+        throw UsageError{"holds a NUL character (\\u0000), which no path, name or setting can hold"};
     }
     return *value;
 }
@@ -139,27 +168,63 @@ double NoData(const toml::node& node) {
     return value;
 }
 
-// A coordinate system: a file of the recipe's folder (a .prj) when one is there by that name, else the text.
-std::string System(const std::filesystem::path& folder, const toml::node& node) {
+bool EndsWithFold(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// Whether the text of a coordinate system names a file rather than states a system: a path of a .prj or .wkt, or of
+// a folder, where a system's own text (EPSG:n, WKT, a PROJ string) has none.
+bool NamesAFile(const std::string& text) {
+    if (text.find_first_of("[+:") != std::string::npos) {
+        return false;
+    }
+    return EndsWithFold(text, ".prj") || EndsWithFold(text, ".wkt") || text.find('/') != std::string::npos;
+}
+
+// A coordinate system that the sources can be read with: a file of the recipe's folder (a .prj) when one is there
+// by that name, else the text; a text that can only be a file's name must name one. `usable` holds those taken
+// already, each checked once however many sources state it.
+std::string System(const std::filesystem::path& folder, const toml::node& node, std::set<std::string>& usable) {
     const std::string text = String(node);
     const std::string file = FromFolder(folder, text);
-    return file != text && Exists(file) ? file : text;
+    if (NamesAFile(text) && !Exists(file)) {
+        throw UsageError{"no such file: " + file +
+                         " (a coordinate system is EPSG:n, WKT, a PROJ string or the path of a .prj file)"};
+    }
+    const std::string system = file != text && Exists(file) ? file : text;
+    if (usable.count(system) == 0) {
+        try {
+            ParseTargetSystem(system);
+        } catch (const BaseException&) {
+            throw UsageError{DescribeFailure(std::current_exception())};
+        }
+        usable.insert(system);
+    }
+    return system;
 }
 
 // An output's stem: a file name of its own, with no folder.
 std::string Stem(const toml::node& node) {
-    std::string name = String(node);
+    const std::string given = String(node);
+    std::string name = given;
+    // The output's extension is the program's to add.
+    if (EndsWithFold(name, ".asc")) {
+        name.resize(name.size() - 4);
+    }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.front() == '.') {
-        throw UsageError{"'" + name + "' is no file name (a name without a folder, not starting with '.')"};
+        throw UsageError{"'" + given + "' is no file name (a name without a folder, not starting with '.')"};
     }
     return name;
 }
 
 using Reader = std::function<void(const toml::node&)>;
 
-SourceKeys ReadSource(const std::string& file, const std::filesystem::path& folder, const toml::table& table) {
+SourceKeys ReadSource(const std::string& file, const std::filesystem::path& folder, const toml::table& table,
+                      std::set<std::string>& usable) {
     SourceKeys source;
-    const Table keys(file, table);
+    const Table keys(file, table, true);
     std::optional<std::string> path;
     keys.Keys(std::map<std::string, Reader>{
         {"path",
@@ -169,7 +234,7 @@ SourceKeys ReadSource(const std::string& file, const std::filesystem::path& fold
          }},
         {"band", [&](const toml::node& node) { source.band = ParseBand(WholeNumber(node)); }},
         {"all_bands", [&](const toml::node& node) { source.allBands = Boolean(node); }},
-        {"source_crs", [&](const toml::node& node) { source.sourceSystem = System(folder, node); }},
+        {"source_crs", [&](const toml::node& node) { source.sourceSystem = System(folder, node, usable); }},
         {"categorical", [&](const toml::node& node) { source.categorical = Boolean(node); }},
         {"resampling", [&](const toml::node& node) { source.resampling = ParseResampling(String(node)); }},
         {"unscale", [&](const toml::node& node) { source.unscale = Boolean(node); }},
@@ -179,16 +244,17 @@ SourceKeys ReadSource(const std::string& file, const std::filesystem::path& fold
              source.nameAt = keys.At(node);
          }},
         // What the folder's own recipe records of the file as it was read.
-        {"size", [&](const toml::node& node) { WholeNumber(node); }},
-        {"modified", [&](const toml::node& node) { String(node); }},
+        {"size", [&](const toml::node& node) { source.size = std::stoll(WholeNumber(node)); }},
+        {"modified", [&](const toml::node& node) { source.modified = String(node); }},
     });
     if (!path || path->empty()) {
         Refuse(At(file, table), "path", "each [[source]] needs the path of its raster");
     }
-    source.path = SourceFromFolder(folder, *path);
-    const std::string named = FileOf(source.path);
-    if (!named.empty() && !Exists(named)) {
-        Refuse(source.pathAt, "path", "no such file: " + named);
+    source.path = FromFolder(folder, *path);
+    try {
+        CheckPresent(source.path);
+    } catch (const UsageError& error) {
+        Refuse(source.pathAt, "path", error.message);
     }
     if (source.band && source.allBands.value_or(false)) {
         Refuse(source.pathAt, "band", "band and all_bands cannot be combined: band names one band");
@@ -199,26 +265,16 @@ SourceKeys ReadSource(const std::string& file, const std::filesystem::path& fold
 }  // namespace
 
 Recipe ReadRecipe(const std::string& path) {
-    toml::table document;
-    try {
-        document = toml::parse_file(path);
-    } catch (const toml::parse_error& error) {
-        if (!Exists(path)) {
-            throw UsageError{"the recipe " + path + " cannot be read: no such file"};
-        }
-        throw UsageError{path + ":" + std::to_string(error.source().begin.line) + ": " +
-                         std::string(error.description())};
-    }
+    const toml::table document = ParseRecipeFile(path);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     Recipe recipe;
-    const Table keys(path, document);
+    std::set<std::string> usable;
+    const Table keys(path, document, false);
     keys.Keys(std::map<std::string, Reader>{
         {"like",
          [&](const toml::node& node) {
              recipe.like = FromFolder(folder, String(node));
-             if (!Exists(*recipe.like)) {
-                 throw UsageError{"no such file: " + *recipe.like};
-             }
+             CheckPresent(*recipe.like);
          }},
         {"output_dir", [&](const toml::node& node) { recipe.outputDir = FromFolder(folder, String(node)); }},
         {"format", [&](const toml::node& node) { recipe.format = ParseFormat(String(node)); }},
@@ -229,7 +285,7 @@ Recipe ReadRecipe(const std::string& path) {
         {"jobs", [&](const toml::node& node) { recipe.jobs = ParseJobs(WholeNumber(node)); }},
         {"band", [&](const toml::node& node) { recipe.band = ParseBand(WholeNumber(node)); }},
         {"all_bands", [&](const toml::node& node) { recipe.allBands = Boolean(node); }},
-        {"source_crs", [&](const toml::node& node) { recipe.sourceSystem = System(folder, node); }},
+        {"source_crs", [&](const toml::node& node) { recipe.sourceSystem = System(folder, node, usable); }},
         {"unscale", [&](const toml::node& node) { recipe.unscale = Boolean(node); }},
         // The program that wrote the folder's own recipe.
         {"version", [&](const toml::node& node) { String(node); }},
@@ -240,7 +296,7 @@ Recipe ReadRecipe(const std::string& path) {
                  throw UsageError{"must be tables: write each source as [[source]]"};
              }
              for (const toml::node& table : *tables) {
-                 recipe.sources.push_back(ReadSource(path, folder, *table.as_table()));
+                 recipe.sources.push_back(ReadSource(path, folder, *table.as_table(), usable));
              }
          }},
     });

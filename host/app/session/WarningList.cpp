@@ -26,6 +26,9 @@ constexpr std::array kinds{
     WarningKind{"no-coverage", "the source covers no cell of the template: every cell written is no-data"},
     WarningKind{"source-refused", "a source of a stack was not exported: PATH: why", true},
     WarningKind{"source-failed", "the export of a source of a stack failed: PATH: why", true},
+    WarningKind{"source-changed",
+                "a source of a kept recipe is not the file it was when the recipe was kept (its size or its "
+                "modification time, named): its grids may differ; the run goes on"},
     WarningKind{"leftovers",
                 "hidden entries (.gridexport-*) that an interrupted run left: removed by the next export into their "
                 "folder, named by --check-stack; an earlier stack folder that an interrupted run left is named"},

@@ -1,5 +1,6 @@
 #include "BandEntries.h"
 
+#include "FoldedCase.h"
 #include "GdalEngine.h"
 #include "HiddenOutputs.h"
 #include "SourceSettings.h"
@@ -29,7 +30,7 @@ std::vector<SourceEntry> EveryBand(const std::vector<SourceEntry>& entries) {
         // A source of one band is one grid, under its own name.
         if (!read || read->count == 1) {
             bands.push_back(entry);
-            if (!outputs.insert(HiddenOutputs(entry.dest).Grid()).second) {
+            if (!outputs.insert(FoldedCase(HiddenOutputs(entry.dest).Grid())).second) {
                 throw std::runtime_error("two outputs would be " + HiddenOutputs(entry.dest).Grid() +
                                          ": name the sources apart");
             }
@@ -40,7 +41,7 @@ std::vector<SourceEntry> EveryBand(const std::vector<SourceEntry>& entries) {
             each.source.band = band;
             bands.push_back(std::move(each));
             const HiddenOutputs named(bands.back().dest);
-            if (!outputs.insert(named.Grid()).second) {
+            if (!outputs.insert(FoldedCase(named.Grid())).second) {
                 throw std::runtime_error("two outputs would be " + named.Grid() + ": name the sources apart");
             }
         }

@@ -1,5 +1,7 @@
 #include "ExportJob.h"
 
+#include "FoldedCase.h"
+#include "KeptRecipe.h"
 #include "SourceIdentity.h"
 #include "StackPlan.h"
 
@@ -47,12 +49,16 @@ void CheckRecipeNames(const std::vector<SourceSettings>& sources, const std::vec
     std::map<std::string, std::size_t> named;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const std::string stem = sources[i].name.empty() ? OutputStem(sources[i].path) : sources[i].name;
-        const auto [first, added] = named.emplace(stem, i);
+        const auto [first, added] = named.emplace(FoldedCase(stem), i);
         if (!added) {
             const bool byName = keys[i].name.has_value();
-            throw UsageError{(byName ? keys[i].nameAt : keys[i].pathAt) + ": " + (byName ? "name" : "path") +
-                             ": the output " + stem + ".asc is already that of the source at " +
-                             keys[first->second].pathAt + "; give one of them another name"};
+            const std::string& other = sources[first->second].name.empty() ? OutputStem(sources[first->second].path)
+                                                                           : sources[first->second].name;
+            throw UsageError{
+                (byName ? keys[i].nameAt : keys[i].pathAt) + ": " + (byName ? "name" : "path") + ": the output " +
+                stem + ".asc is already that of the source at " + keys[first->second].pathAt +
+                (other == stem ? std::string() : " (" + other + ".asc, one file on a disk that ignores case)") +
+                "; give one of them another name"};
         }
     }
 }
@@ -90,6 +96,11 @@ ExportJob JobOf(const Options& options) {
     }
     if (options.recipe) {
         CheckRecipeNames(job.sources, options.recipeSources);
+        for (const SourceKeys& kept : options.recipeSources) {
+            if (std::optional<std::string> change = ChangeSince(kept)) {
+                job.warnings.push_back({"source-changed", std::move(*change)});
+            }
+        }
     }
     return job;
 }

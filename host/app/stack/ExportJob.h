@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportWarnings.h"
 #include "Options.h"
 #include "SourceSettings.h"
 
@@ -31,10 +32,14 @@ struct ExportJob {
     std::optional<std::string> culture;
     bool checkOnly = false;
     bool verbose = false;
+    // What the job found before anything runs (a source of a kept recipe that changed since), for the run to tell
+    // first.
+    std::vector<ExportWarning> warnings;
 };
 
 // The job that the options ask for: the run's settings and each source's, resolved once (a recipe's source takes
-// its own keys over the run's; --categorical marks the sources that are the same file). Raises UsageError.
+// its own keys over the run's; --categorical marks the sources that are the same file; a kept recipe's source whose
+// file changed since is a source-changed warning). Raises UsageError.
 ExportJob JobOf(const Options& options);
 
 }  // namespace gridexport

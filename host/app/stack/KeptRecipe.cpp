@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "Options.h"
 #include "SourceIdentity.h"
+#include "SourcePaths.h"
 #include "SystemCulture.h"
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -27,26 +30,24 @@ namespace gridexport {
 
 namespace {
 
-std::string Absolute(const std::string& path) {
+// A projection file is small; anything much bigger is not one (as the engine reads one).
+constexpr std::uintmax_t largestSystemFile = 1 << 20;
+
+// A coordinate system as the recipe keeps it: what a file (a .prj) states, so that the recipe stands without the
+// file; any other text as it is.
+std::string KeptSystem(const std::string& system) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
-// A source's path as it stays true from any folder: its file (a subdataset's file part) absolute.
-std::string AbsoluteSource(const std::string& path) {
-    if (std::optional<SubdatasetName> subdataset = SubdatasetOf(path)) {
-        subdataset->file = Absolute(subdataset->file);
-        return subdataset->Joined();
+    if (!std::filesystem::is_regular_file(system, error) ||
+        std::filesystem::file_size(system, error) > largestSystemFile || error) {
+        return system;
     }
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? Absolute(path) : path;
-}
-
-// A coordinate system named by a file (a .prj) is named by its absolute path; any other text stays.
-std::string AbsoluteSystem(const std::string& system) {
-    struct stat status {};
-    return ::stat(system.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? Absolute(system) : system;
+    std::ifstream in(system, std::ios::binary);
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t first = content.find_first_not_of(" \t\r\n");
+    if (in.bad() || first == std::string::npos) {
+        return system;
+    }
+    return content.substr(first, content.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The time in UTC with nanoseconds, as ISO 8601: 2026-12-25T10:04:05.123456789Z.
@@ -59,8 +60,12 @@ std::string Utc(const timespec& time) {
     return text;
 }
 
-// The culture the run wrote its numbers with: the one named, or the environment's when it is installed.
+// The culture the run wrote its numbers with: the one named, or the environment's when it is installed; none for a
+// dialect whose numbers take no culture, so that its recipe runs on a machine without that culture.
 std::optional<std::string> CultureOf(const ExportJob& job) {
+    if (job.format->numbers != HeaderNumbers::cultureGeneral) {
+        return std::nullopt;
+    }
     if (job.culture) {
         return job.culture;
     }
@@ -68,16 +73,53 @@ std::optional<std::string> CultureOf(const ExportJob& job) {
     return !name.empty() && CultureInstalled(name) ? std::optional<std::string>(name) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<FileFacts> FactsOf(const std::string& source) {
+    const std::string file = LocalFileOf(source);
+    struct stat status {};
+    if (file.empty() || ::stat(file.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileFacts{static_cast<std::int64_t>(status.st_size), Utc(status.st_mtim)};
+}
+
+std::optional<std::string> ChangeSince(const SourceKeys& kept) {
+    if (!kept.size && !kept.modified) {
+        return std::nullopt;
+    }
+    const std::optional<FileFacts> now = FactsOf(kept.path);
+    if (!now) {
+        return std::nullopt;
+    }
+    std::vector<std::string> changes;
+    if (kept.size && *kept.size != now->size) {
+        changes.push_back("its size (" + std::to_string(*kept.size) + " bytes then, " + std::to_string(now->size) +
+                          " now)");
+    }
+    if (kept.modified && *kept.modified != now->modified) {
+        changes.push_back("its modification time (" + *kept.modified + " then, " + now->modified + " now)");
+    }
+    if (changes.empty()) {
+        return std::nullopt;
+    }
+    return kept.pathAt + ": " + LocalFileOf(kept.path) + " has changed since the recipe was kept: " + changes.front() +
+           (changes.size() > 1 ? " and " + changes.back() : std::string()) +
+           "; its grids may differ from those the recipe made";
+}
+
+namespace {
+
 toml::table SourceTable(const KeptSource& source) {
     const SourceSettings& settings = source.settings;
     toml::table table;
-    table.insert("path", AbsoluteSource(settings.path));
+    table.insert("path", ResolvedPath(settings.path));
     table.insert("name", source.stem);
     if (settings.band != 0) {
         table.insert("band", settings.band);
     }
     if (!settings.system.empty()) {
-        table.insert("source_crs", AbsoluteSystem(settings.system));
+        table.insert("source_crs", KeptSystem(settings.system));
     }
     table.insert("categorical", settings.categorical);
     if (!source.resampling.empty()) {
@@ -86,11 +128,9 @@ toml::table SourceTable(const KeptSource& source) {
         table.insert("resampling", ResamplingName(*settings.resampling));
     }
     table.insert("unscale", settings.unscale);
-    const std::optional<SubdatasetName> subdataset = SubdatasetOf(settings.path);
-    struct stat status {};
-    if (::stat(subdataset ? subdataset->file.c_str() : settings.path.c_str(), &status) == 0) {
-        table.insert("size", static_cast<std::int64_t>(status.st_size));
-        table.insert("modified", Utc(status.st_mtim));
+    if (const std::optional<FileFacts> facts = FactsOf(settings.path)) {
+        table.insert("size", facts->size);
+        table.insert("modified", facts->modified);
     }
     return table;
 }
@@ -105,7 +145,7 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
         recipe.insert("culture", *culture);
     }
     if (job.templatePath) {
-        recipe.insert("like", Absolute(*job.templatePath));
+        recipe.insert("like", ResolvedPath(*job.templatePath));
     }
     // The folder that holds this file.
     recipe.insert("output_dir", ".");

@@ -1,6 +1,8 @@
 #include "StackPlan.h"
 
+#include "FoldedCase.h"
 #include "OutputClash.h"
+#include "Platform.h"
 #include "SourceIdentity.h"
 
 #include <algorithm>
@@ -30,7 +32,7 @@ std::string OutputStem(const std::string& source) {
 std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, const std::string& folder,
                                   const std::string& templatePath) {
     std::vector<StackEntry> entries;
-    std::map<std::string, std::string> sourceOfGrid;
+    std::map<std::string, std::pair<std::string, std::string>> sourceOfGrid;
     for (const SourceSettings& settings : sources) {
         const std::string& source = settings.path;
         const std::string stem = settings.name.empty() ? OutputStem(source) : settings.name;
@@ -39,10 +41,16 @@ std::vector<StackEntry> PlanStack(const std::vector<SourceSettings>& sources, co
         }
         const std::filesystem::path base = std::filesystem::path(folder) / stem;
         StackEntry entry{source, base.string() + ".asc", base.string() + ".prj"};
-        const auto [known, added] = sourceOfGrid.emplace(entry.grid, source);
+        // Names that differ only in case are one file on a disk that ignores case.
+        const auto [known, added] = sourceOfGrid.emplace(FoldedCase(entry.grid), std::pair{source, entry.grid});
         if (!added) {
-            throw std::runtime_error("the sources " + known->second + " and " + source + " would both be written to " +
-                                     entry.grid + "; rename one of them or export them into different folders");
+            const auto& [first, itsGrid] = known->second;
+            throw std::runtime_error("the sources " + first + " and " + source + " would both be written to " +
+                                     (itsGrid == entry.grid
+                                          ? entry.grid
+                                          : itsGrid + " and " + entry.grid + ", one file on a disk that ignores case " +
+                                                "(exFAT and FAT USB sticks, Windows, macOS)") +
+                                     "; rename one of them or export them into different folders");
         }
         entries.push_back(std::move(entry));
     }

@@ -68,7 +68,8 @@ std::string Describe(const OGRSpatialReference& srs) {
 TargetSystem ParseTargetSystem(const std::string& text) {
     using namespace kesto::engine;
     const std::string what = "The text " + Quoted(text) + " is not a usable coordinate system";
-    const std::string definition = DefinitionText(Trimmed(text));
+    // A file's text is trimmed as a text given itself is: gdalsrsinfo, for one, writes a blank line first.
+    const std::string definition = Trimmed(DefinitionText(Trimmed(text)));
 
     OGRSpatialReference srs;
     {
