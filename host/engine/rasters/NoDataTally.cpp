@@ -1,5 +1,6 @@
 #include "NoDataTally.h"
 
+#include "CellWindow.h"
 #include "ReadObservationLog.h"
 
 #include <gdal_priv.h>
@@ -72,14 +73,8 @@ CPLErr ReadCells(GDALRasterBand& band, int x, int y, int width, int height, std:
 }
 
 // The window of block (`column`, `row`) of `band` inside the raster.
-struct BlockWindow {
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
-BlockWindow WindowOf(GDALRasterBand& band, int column, int row) {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a block's column, then its row, as GDAL numbers them
+CellWindow WindowOf(GDALRasterBand& band, int column, int row) {
     int blockWidth = 0;
     int blockHeight = 0;
     band.GetBlockSize(&blockWidth, &blockHeight);
@@ -106,7 +101,7 @@ public:
 
 protected:
     CPLErr IReadBlock(int column, int row, void* data) override {
-        const BlockWindow window = WindowOf(m_file, column, row);
+        const CellWindow window = WindowOf(m_file, column, row);
         const int cellBytes = GDALGetDataTypeSizeBytes(eDataType);
         return IRasterIO(GF_Read, window.x, window.y, window.width, window.height, data, window.width, window.height,
                          eDataType, cellBytes, static_cast<GSpacing>(cellBytes) * nBlockXSize, nullptr);
@@ -121,22 +116,22 @@ protected:
         }
         const CPLErr result = m_file.RasterIO(GF_Read, x, y, width, height, data, bufferWidth, bufferHeight, type,
                                               pixelSpace, lineSpace, extra);
-        return result == CE_None ? Count(x, y, width, height) : result;
+        return result == CE_None ? Count({x, y, width, height}) : result;
     }
 
 private:
-    CPLErr Count(int x, int y, int width, int height) {
+    CPLErr Count(const CellWindow& window) {
         int blockWidth = 0;
         int blockHeight = 0;
         m_file.GetBlockSize(&blockWidth, &blockHeight);
         std::uint64_t taken = 0;
         std::vector<double> cells;
-        for (int row = y / blockHeight; row <= (y + height - 1) / blockHeight; ++row) {
-            for (int column = x / blockWidth; column <= (x + width - 1) / blockWidth; ++column) {
+        for (int row = window.y / blockHeight; row <= (window.y + window.height - 1) / blockHeight; ++row) {
+            for (int column = window.x / blockWidth; column <= (window.x + window.width - 1) / blockWidth; ++column) {
                 if (!m_tally->Claim(nBand, column, row)) {
                     continue;
                 }
-                const BlockWindow block = WindowOf(m_file, column, row);
+                const CellWindow block = WindowOf(m_file, column, row);
                 if (const CPLErr result = ReadCells(m_file, block.x, block.y, block.width, block.height, cells);
                     result != CE_None) {
                     return result;
@@ -173,7 +168,7 @@ public:
 
 protected:
     CPLErr IReadBlock(int column, int row, void* data) override {
-        const BlockWindow window = WindowOf(m_file, column, row);
+        const CellWindow window = WindowOf(m_file, column, row);
         std::vector<double> cells;
         if (const CPLErr result = ReadCells(m_file, window.x, window.y, window.width, window.height, cells);
             result != CE_None) {
