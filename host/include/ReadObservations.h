@@ -40,6 +40,12 @@ struct ReadObservations {
     std::uint64_t dataCells = 0;
     // Of the data cells, those that six decimals cannot carry.
     FaintCells faint;
+    // Data cells of the source that hold the no-data value given to it (--nodata) and are therefore written as
+    // no-data; each block of the source is counted once, however often it is read. Not those that hold the
+    // source's own no-data value.
+    std::uint64_t dataAsNoData = 0;
+    // The no-data value those cells hold.
+    double givenNoData = 0.0;
     // The no-data value that the raster read declares, when its cells are real values written as floats.
     std::optional<double> declaredNoData;
     // The grid as the export read it (the reprojected copy's grid after a reprojection).

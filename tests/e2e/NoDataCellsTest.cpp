@@ -407,5 +407,112 @@ TEST_P(FaintValuesTest, AreCountedOnceForTheRunNamingTheSmallest) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, FaintValuesTest, everyRoad, ::testing::PrintToStringParamName());
 
+// Class codes 10 and 20 to 26, and the gaps at the file's own no-data value 255.
+RasterRecipe Classes() {
+    RasterRecipe recipe = Gapped(GDT_Byte, 255.0, 255.0);
+    recipe.cell = [](int, int c, int r) { return Gap(c, r) ? 255.0 : (c + r) % 3 == 0 ? 10.0 : 20.0 + c; };
+    return recipe;
+}
+
+// The cells of 10 among the 7 x 5 of Classes(), besides the gap at a place of 10.
+constexpr int classTens = 11;
+
+struct TakenCase {
+    const char* noData;
+    // The warning's text; empty for none.
+    std::string text;
+};
+
+void PrintTo(const TakenCase& value, std::ostream* out) { *out << value.noData; }
+
+class NoDataAsDataTest : public ::testing::TestWithParam<std::tuple<TakenCase, Road>> {
+protected:
+    fakes::TempDir dir;
+};
+
+// Counted as the source's cells are read, not as the template's: a warp's margin is no-data too.
+TEST_P(NoDataAsDataTest, IsAWarningWithTheCountForEachSource) {
+    const auto& [taken, road] = GetParam();
+    WriteRaster(dir / "source.tif", Classes());
+    WriteRaster(dir / "second.tif", Classes());
+    auto [arguments, written] = ByRoad(road, dir, dir / "source.tif", dir / "second.tif");
+    arguments.insert(arguments.begin(), {"--nodata", taken.noData});
+
+    const std::vector<std::string> texts = TextsOf(Warnings(arguments), "nodata-is-data");
+
+    if (taken.text.empty()) {
+        EXPECT_THAT(texts, ElementsAre());
+        return;
+    }
+    ASSERT_EQ(texts.size(), written.size());
+    for (const std::string& text : texts) {
+        EXPECT_THAT(text, HasSubstr(taken.text));
+    }
+    const RasterContent grid = ReadAsciiGrid(written.front());
+    EXPECT_EQ(std::count(grid.cells.begin(), grid.cells.end(), *grid.noData), classTens + gaps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NoDataAsDataTest,
+    ::testing::Combine(::testing::Values(TakenCase{"10", std::to_string(classTens) +
+                                                             " cells of the source hold the no-data value 10 as data "
+                                                             "and are written as no-data: choose a value outside "
+                                                             "the data with --nodata"},
+                                         TakenCase{"255", ""}, TakenCase{"11", ""}),
+                       everyRoad),
+    [](const auto& info) {
+        return std::get<0>(info.param).noData + ::testing::PrintToString(std::get<1>(info.param));
+    });
+
+// A recipe's source takes the same road.
+TEST(NoDataAsData, OfARecipesSourceIsAWarning) {
+    const fakes::TempDir dir;
+    WriteRaster(dir / "source.tif", Classes());
+    {
+        std::ofstream recipe(dir / "stack.toml");
+        recipe << "like = \"source.tif\"\noutput_dir = \"stack\"\nnodata = 10\nresampling = \"nearest\"\n"
+                  "[[source]]\npath = \"source.tif\"\n";
+    }
+
+    const std::vector<std::string> texts = TextsOf(Warnings({"--recipe", dir / "stack.toml"}), "nodata-is-data");
+
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_THAT(texts.front(), HasSubstr(std::to_string(classTens) + " cells of the source hold the no-data value 10"));
+}
+
+class LargeNoDataTest : public ::testing::TestWithParam<std::tuple<std::string, Road>> {
+protected:
+    fakes::TempDir dir;
+};
+
+// GDAL's warp takes a cell within two float steps of a source's no-data value for no-data: on Int32 cells of
+// 16777216, the value 16777222 would leave a grid of no-data.
+TEST_P(LargeNoDataTest, KeepsTheCellsNextToIt) {
+    const auto& [resampling, road] = GetParam();
+    RasterRecipe recipe = Gapped(GDT_Int32, 255.0, 255.0);
+    recipe.cell = [](int, int c, int r) { return Gap(c, r) ? 255.0 : 16777216.0; };
+    WriteRaster(dir / "source.tif", recipe);
+    WriteRaster(dir / "second.tif", recipe);
+    auto [arguments, written] = ByRoad(road, dir, dir / "source.tif", dir / "second.tif");
+    arguments.insert(arguments.begin(), {"--nodata", "16777222"});
+    std::replace(arguments.begin(), arguments.end(), std::string("nearest"), resampling);
+
+    const ProgramRun run = RunGridExport(arguments);
+
+    ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+    for (const std::string& path : written) {
+        const RasterContent grid = ReadAsciiGrid(path);
+        EXPECT_EQ(grid.noData, 16777222.0);
+        EXPECT_EQ(grid.At(0, 0), 16777216.0) << path;
+        EXPECT_EQ(grid.At(2, 1), 16777222.0) << path;
+        EXPECT_EQ(std::count(grid.cells.begin(), grid.cells.end(), 16777216.0), 7 * 5 - gaps) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LargeNoDataTest,
+                         ::testing::Combine(::testing::Values("nearest", "bilinear"), everyRoad), [](const auto& info) {
+                             return std::get<0>(info.param) + ::testing::PrintToString(std::get<1>(info.param));
+                         });
+
 }  // namespace
 }  // namespace e2e

@@ -40,6 +40,9 @@ std::vector<ExportWarning> WarningsAbout(const std::string& source, const std::s
     if (const std::optional<std::string> faint = FaintCellsWarning(observations.faint)) {
         warnings.push_back({"small-values", *faint});
     }
+    if (const std::optional<std::string> taken = NoDataAsDataWarning(observations)) {
+        warnings.push_back({"nodata-is-data", *taken});
+    }
     if (const std::optional<std::string> noData = DeclaredNoDataWarning(observations)) {
         warnings.push_back({"nodata", *noData});
     }

@@ -128,6 +128,18 @@ std::optional<std::string> FaintCellsWarning(const FaintCells& faint) {
            MessageNumber(static_cast<double>(faint.faintest), std::chars_format::fixed, 6);
 }
 
+std::optional<std::string> NoDataAsDataWarning(const ReadObservations& observations) {
+    if (observations.dataAsNoData == 0) {
+        return std::nullopt;
+    }
+    std::array<char, 32> shortest{};
+    const auto end = std::to_chars(shortest.data(), shortest.data() + shortest.size(), observations.givenNoData).ptr;
+    return Count(observations.dataAsNoData, "cell of the source holds", "cells of the source hold") +
+           " the no-data value " + std::string(shortest.data(), end) + " as data and " +
+           (observations.dataAsNoData == 1 ? "is" : "are") +
+           " written as no-data: choose a value outside the data with --nodata";
+}
+
 std::optional<std::string> DeclaredNoDataWarning(const ReadObservations& observations) {
     if (!observations.read || !observations.declaredNoData || std::isnan(*observations.declaredNoData)) {
         return std::nullopt;

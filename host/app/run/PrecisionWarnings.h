@@ -16,6 +16,10 @@ namespace gridexport {
 // export read no cells or changed none.
 std::optional<std::string> NarrowingWarning(const ReadObservations& observations);
 
+// E.g. "1290000 cells of the source hold the no-data value 10 as data and are written as no-data: choose a
+// value outside the data with --nodata"; nullopt when no data cell holds the no-data value given to the source.
+std::optional<std::string> NoDataAsDataWarning(const ReadObservations& observations);
+
 // E.g. "3 non-zero cells are written with fewer than two significant digits by the six decimals of the file
 // (0.000000 to 0.000009), the smallest, -1e-09, as -0.000000"; nullopt when there is none. A stack sums its sources'
 // faint cells into one warning.

@@ -14,6 +14,8 @@ constexpr std::array kinds{
                 "non-zero cells that six decimals keep with fewer than two significant digits: the count and the "
                 "smallest"},
     WarningKind{"nodata", "the source declares a no-data value that the cells cannot carry: name one with --nodata"},
+    WarningKind{"nodata-is-data",
+                "cells of a source hold the value of --nodata as data and are written as no-data: the count"},
     WarningKind{"header-precision",
                 "the ArcView header's six decimals move the grid by more than a thousandth of a cell"},
     WarningKind{"no-prj",

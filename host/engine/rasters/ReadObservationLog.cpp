@@ -73,6 +73,14 @@ void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing) {
     observations.cellY = geometry.cellY;
 }
 
+void NoteNoDataTaken(const std::string& path, std::uint64_t cells, double noData) {
+    Log& log = TheLog();
+    const std::lock_guard lock(log.mutex);
+    ReadObservations& observations = log.rasters[Key(path)];
+    observations.dataAsNoData += cells;
+    observations.givenNoData = noData;
+}
+
 void NoteReprojectedCopy(const std::string& copyPath, const std::string& sourcePath, GDALDataType sourceType) {
     Log& log = TheLog();
     const std::lock_guard lock(log.mutex);

@@ -6,6 +6,7 @@
 #include "WideCells.h"
 
 #include <gdal.h>
+#include <cstdint>
 #include <string>
 
 namespace kesto::engine {
@@ -13,6 +14,9 @@ namespace kesto::engine {
 // Adds one read of cells of `raster` (and what the conversion to float did to them) to the observations of the
 // raster: of its source when `raster` is a reprojected copy. Safe from any thread.
 void NoteCellsRead(const GdalRaster& raster, const Narrowing& narrowing);
+
+// Adds `cells` of the raster at `path` that hold `noData`, the no-data value given to it, as data.
+void NoteNoDataTaken(const std::string& path, std::uint64_t cells, double noData);
 
 // Reads of the reprojected copy at `copyPath` count for the raster at `sourcePath`, whose cells are of
 // `sourceType`, until that raster's observations are taken.

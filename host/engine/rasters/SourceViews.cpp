@@ -3,6 +3,7 @@
 #include "EsriSystems.h"
 #include "GdalEngine.h"
 #include "GdalErrors.h"
+#include "NoDataTally.h"
 #include "RasterLayout.h"
 #include "Shortages.h"
 #include "SourceIdentity.h"
@@ -14,12 +15,14 @@
 #include <cpl_error.h>
 #include <cpl_port.h>
 #include <cpl_string.h>
+#include <gdal_priv.h>
 #include <gdal_vrt.h>
 #include <ogr_api.h>
 #include <ogr_spatialref.h>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <list>
 #include <memory>
@@ -41,6 +44,11 @@ constexpr const char* fileCompressionItem = "FILE_COMPRESSION";
 constexpr const char* maskItem = "MASK";
 constexpr const char* fileLayoutItem = "FILE_LAYOUT";
 
+// The name by which GDAL opens a view again (a warp's description names its source so): the view's id, then the
+// source's path, which GDAL passes to the engine's own driver of views.
+constexpr const char* viewNamePrefix = "gridexport-view:";
+constexpr const char* viewDriverName = "GridexportView";
+
 struct View {
     std::uint64_t id = 0;
     // The source the view reads, however a caller names it.
@@ -48,6 +56,8 @@ struct View {
     SourceSettings settings;
     // The stated system as WKT; empty for the file's own.
     std::string wkt;
+    // What the view's readers count of the cells that hold its no-data value as data; null without one.
+    std::shared_ptr<NoDataTally> tally;
 };
 
 // The view of this thread's innermost SourceViewScope; 0 for none.
@@ -107,10 +117,13 @@ std::optional<double> DeclaredNoData(GDALRasterBandH band) {
     return declared != 0 ? std::optional<double>(value) : std::nullopt;
 }
 
-// Band `number` of `file` as the next band of `view`, read as `settings` say. Raises when the settings would
-// change the values of signed bytes, which GDAL 3.6 reads as unsigned ones wherever it converts them.
-void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceSettings& settings) {
+// Band `number` of `file` as the next band of `view`, read as `settings` say, its cells through the same band of
+// `cells` (the file, or what counts its cells). Raises when the settings would change the values of signed bytes,
+// which GDAL 3.6 reads as unsigned ones wherever it converts them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the view, then what it reads
+void AddBand(GDALDatasetH view, GDALDatasetH file, GDALDatasetH cells, int number, const SourceSettings& settings) {
     GDALRasterBandH source = GDALGetRasterBand(file, number);
+    GDALRasterBandH read = GDALGetRasterBand(cells, number);
     GDALDataType type = GDALGetRasterDataType(source);
     const double scale = GDALGetRasterScale(source, nullptr);
     const double offset = GDALGetRasterOffset(source, nullptr);
@@ -141,10 +154,10 @@ void AddBand(GDALDatasetH view, GDALDatasetH file, int number, const SourceSetti
     const int height = GDALGetRasterYSize(file);
     if (unscale || settings.noData) {
         // The cells that hold the band's own no-data value are not copied: they keep the view's.
-        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
+        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(band), read, 0, 0, width, height, 0, 0, width, height,
                             unscale ? offset : 0.0, unscale ? scale : 1.0, sourceNoData.value_or(VRT_NODATA_UNSET));
     } else {
-        VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(band), source, 0, 0, width, height, 0, 0, width, height,
+        VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(band), read, 0, 0, width, height, 0, 0, width, height,
                            nullptr, VRT_NODATA_UNSET);
         GDALSetRasterScale(band, scale);
         GDALSetRasterOffset(band, offset);
@@ -233,8 +246,24 @@ DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
     } else if (OGRSpatialReferenceH srs = GDALGetSpatialRef(file.get())) {
         GDALSetSpatialRef(copy.get(), srs);
     }
+    // Cells that hold the view's no-data value as data are counted as they are read; the mask tells a warp the
+    // no-data cells exactly, which its own test of a no-data value does not (see OpenTallyDataset).
+    const HeldDataset counted =
+        view && view->tally ? OpenTallyDataset(file.get(), view->tally, bands.front()) : HeldDataset();
     for (const int band : bands) {
-        AddBand(copy.get(), file.get(), band, settings);
+        AddBand(copy.get(), file.get(), counted ? counted.get() : file.get(), band, settings);
+    }
+    if (counted && bands.size() == 1) {
+        GDALCreateDatasetMaskBand(copy.get(), GMF_PER_DATASET);
+        const int width = GDALGetRasterXSize(file.get());
+        const int height = GDALGetRasterYSize(file.get());
+        VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(GDALGetMaskBand(GDALGetRasterBand(copy.get(), 1))),
+                           TallyMaskBand(counted.get()), 0, 0, width, height, 0, 0, width, height, nullptr,
+                           VRT_NODATA_UNSET);
+    }
+    if (counted) {
+        // Bands of its own live only in this process: GDAL opens the view again by this name, not by its XML.
+        GDALSetDescription(copy.get(), (viewNamePrefix + std::to_string(view->id) + ":" + view->settings.path).c_str());
     }
     if (const std::optional<CellLayout> stored = StoredLayout(file.get(), bands, settings.unscale)) {
         GDALSetMetadataItem(copy.get(), fileLayoutItem, std::to_string(static_cast<int>(*stored)).c_str(), viewDomain);
@@ -258,6 +287,48 @@ DatasetPtr ViewOf(DatasetPtr file, const std::optional<View>& view) {
 std::uint64_t ViewIdOf(GDALDatasetH dataset) {
     const char* id = dataset != nullptr ? GDALGetMetadataItem(dataset, viewIdItem, viewDomain) : nullptr;
     return id != nullptr ? std::strtoull(id, nullptr, 10) : 0;
+}
+
+DatasetPtr OpenThroughView(const std::string& path, const char* const* drivers, const char* const* options,
+                           std::uint64_t id) {
+    DatasetPtr file = OpenFileDataset(path, drivers, options);
+    if (!file || GDALGetRasterCount(file.get()) < 1) {
+        return file;
+    }
+    const std::optional<View> view = TheViews().For(path, id);
+    return NeedsView(file.get(), view) ? ViewOf(std::move(file), view) : std::move(file);
+}
+
+int IdentifyView(GDALOpenInfo* info) {
+    return std::strncmp(info->pszFilename, viewNamePrefix, std::strlen(viewNamePrefix)) == 0 ? TRUE : FALSE;
+}
+
+GDALDataset* OpenViewByName(GDALOpenInfo* info) {
+    if (IdentifyView(info) == FALSE || info->eAccess != GA_ReadOnly) {
+        return nullptr;
+    }
+    const char* rest = info->pszFilename + std::strlen(viewNamePrefix);
+    char* end = nullptr;
+    const std::uint64_t id = std::strtoull(rest, &end, 10);
+    if (end == rest || *end != ':') {
+        return nullptr;
+    }
+    return GDALDataset::FromHandle(OpenThroughView(end + 1, nullptr, nullptr, id).release());
+}
+
+void RegisterViewDriver() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        if (GDALGetDriverByName(viewDriverName) != nullptr) {
+            return;
+        }
+        auto* driver = new GDALDriver();
+        driver->SetDescription(viewDriverName);
+        driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
+        driver->pfnIdentify = IdentifyView;
+        driver->pfnOpen = OpenViewByName;
+        GetGDALDriverManager()->RegisterDriver(driver);
+    });
 }
 
 }  // namespace
@@ -284,12 +355,7 @@ DatasetPtr OpenFileDataset(const std::string& path, const char* const* drivers, 
 
 DatasetPtr OpenSourceDataset(const std::string& path, const char* const* drivers, const char* const* options,
                              GDALDatasetH like) {
-    DatasetPtr file = OpenFileDataset(path, drivers, options);
-    if (!file || GDALGetRasterCount(file.get()) < 1) {
-        return file;
-    }
-    const std::optional<View> view = TheViews().For(path, ViewIdOf(like));
-    return NeedsView(file.get(), view) ? ViewOf(std::move(file), view) : std::move(file);
+    return OpenThroughView(path, drivers, options, ViewIdOf(like));
 }
 
 GDALDriverH FileDriverOf(GDALDatasetH dataset) {
@@ -333,7 +399,12 @@ SourceView::SourceView(const SourceSettings& settings) {
             RaiseFailure("The text " + Quoted(settings.system) + " is not a coordinate system GDAL can write as WKT");
         }
     }
-    m_id = TheViews().Add({0, IdentityOf(settings.path), settings, std::move(wkt)});
+    std::shared_ptr<NoDataTally> tally;
+    if (settings.noData) {
+        RegisterViewDriver();
+        tally = std::make_shared<NoDataTally>(settings.path, *settings.noData, settings.unscale);
+    }
+    m_id = TheViews().Add({0, IdentityOf(settings.path), settings, std::move(wkt), std::move(tally)});
 }
 
 SourceView::~SourceView() { kesto::engine::TheViews().Remove(m_id); }

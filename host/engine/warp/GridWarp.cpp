@@ -138,6 +138,17 @@ CPLStringList WarpArguments(GDALDatasetH source, const GridTemplate& grid, Resam
     const BlockSize block = WarpBlock(grid, CellBytesOf(source));
     const bool shared = std::uint64_t{block.columns} * block.rows >= leastCellsOfASharedBlock;
     CPLStringList arguments = MarginArguments(source);
+    GDALRasterBandH band = GDALGetRasterBand(source, 1);
+    int declared = 0;
+    const double noData = GDALGetRasterNoDataValue(band, &declared);
+    if (declared != 0 && (GDALGetMaskFlags(band) & GMF_PER_DATASET) != 0) {
+        // GDAL's warp takes cells within two float steps of a source no-data value for no-data (every cell of
+        // 16777216 for 16777222); the source's mask tells them exactly, and its no-data value marks the margin.
+        arguments.AddString("-srcnodata");
+        arguments.AddString("None");
+        arguments.AddString("-dstnodata");
+        arguments.AddString(CPLSPrintf("%.17g", noData));
+    }
     arguments.AddString("-of");
     arguments.AddString("VRT");
     arguments.AddString("-r");
