@@ -293,6 +293,48 @@ TEST_F(StackFolderTest, AStackThatFailsInOneSourceChangesNothing) {
     EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
 }
 
+// Grids that the run does not write are layers a model reads: an older one on another grid fails the stack. With
+// --prune the folder keeps only the run's grids (and a person's other files); the others, with their .prj, go to
+// DIR.earlier beside it, on either road.
+TEST_F(StackFolderTest, PruneTakesTheOtherGridsToTheEarlierFolder) {
+    RasterRecipe elsewhere = StackTemplate();
+    elsewhere.geoTransform[0] += 1000.0;
+    WriteRaster(dir / "older.tif", elsewhere);
+    ASSERT_EQ(RunGridExport({"-q", dir / "older.tif", dir / "stack/older.asc"}).ending, Exited(0));
+    std::vector<std::string> arguments = Arguments();
+    arguments.pop_back();
+    const ProgramRun unfit = RunGridExport(arguments);
+    EXPECT_EQ(unfit.ending, Exited(1)) << unfit.errors;
+    EXPECT_THAT(unfit.errors, HasSubstr("older.asc: not of this run"));
+    for (const char* road : {"exchange", "per-file"}) {
+        SCOPED_TRACE(road);
+        const std::vector<std::string> environment = std::string(road) == "per-file"
+                                                         ? std::vector<std::string>{"GRIDEXPORT_STACK_PER_FILE=1"}
+                                                         : std::vector<std::string>{};
+        std::vector<std::string> pruning = arguments;
+        pruning.insert(pruning.begin(), "--prune");
+        const ProgramRun run = RunGridExport(pruning, Input::none, environment);
+        ASSERT_EQ(run.ending, Exited(0)) << run.errors;
+        EXPECT_THAT(run.errors, Not(HasSubstr("not of this run")));
+        EXPECT_THAT(run.errors, HasSubstr(dir / "stack.earlier"));
+        std::vector<std::string> kept;
+        for (const auto& [name, text] : Contents(dir / "stack")) {
+            kept.push_back(name);
+        }
+        EXPECT_EQ(kept, (std::vector<std::string>{".gridexport-recipe.toml", "a.asc", "a.prj", "b.asc", "b.prj",
+                                                  "notes.txt"}));
+        EXPECT_TRUE(std::filesystem::exists(dir / "stack.earlier/older.asc"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "stack.earlier/older.prj"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "stack.earlier/c.asc"));
+        EXPECT_THAT(HiddenIn(dir.path()), ::testing::IsEmpty());
+        // The next road begins with the folder as it was.
+        for (const char* name : {"older.asc", "older.prj", "c.asc", "c.prj"}) {
+            std::filesystem::rename(dir / (std::string("stack.earlier/") + name), dir / (std::string("stack/") + name));
+        }
+        std::filesystem::remove_all(dir / "stack.earlier");
+    }
+}
+
 // Where the folder cannot be exchanged (a subfolder in it; the switch that tests this road on any machine), the
 // stack is put in place file by file, says why, and still leaves nothing of its own.
 TEST_F(StackFolderTest, ThePerFileRoadIsTakenAndSaidWhereAFolderCannotBeExchanged) {

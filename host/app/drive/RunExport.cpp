@@ -391,7 +391,7 @@ void Run::PrepareStackFolder(const std::string& folder) {
         written.push_back(std::filesystem::path(source->Outputs().Projection()).filename().string());
     }
     written.emplace_back(keptRecipeName);
-    m_stackFolder.emplace(folder, written, PerFileRoadAsked());
+    m_stackFolder.emplace(folder, written, PerFileRoadAsked(), m_job.prune);
     if (const std::optional<std::string>& why = m_stackFolder->NotWhole()) {
         m_reporter.Warning("stack-not-whole", "the stack is put in place file by file, not as one folder: " + *why +
                                                   "; an interruption while its files are put in place may leave "
@@ -542,7 +542,8 @@ Outcome Run::Stack() {
         m_reporter.Warning("small-values", CountOf(faintSources) + " of the stack: " + *faintWarning);
     }
     m_reporter.StackSummary(StackTable(m_sources));
-    const bool oneGrid = m_check->Finish(m_reporter, m_job.folder);
+    // The folder as a model will read it: with its other grids, unless the run takes them away.
+    const bool oneGrid = m_check->Finish(m_reporter, m_job.prune ? std::nullopt : m_job.folder);
     if (m_cancel.Requested()) {
         return CancelledOutcome();
     }
@@ -582,6 +583,11 @@ Outcome Run::Stack() {
     PutInPlace(m_sources, m_reporter);
     if (recipe) {
         m_reporter.Note("the stack's recipe: " + recipe->PutInPlace());
+    }
+    if (m_stackFolder && m_job.prune) {
+        for (const std::string& note : m_stackFolder->PruneOthers()) {
+            m_reporter.Note(note);
+        }
     }
     return Exported(counts);
 }

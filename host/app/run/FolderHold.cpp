@@ -37,6 +37,25 @@ bool SameFolder(int descriptor, const std::string& folder) {
            held.st_ino == named.st_ino;
 }
 
+// The lock of a hold: a stack's at once or never; a single export's waits out other single exports' turns, which
+// last a moment (a stack that holds the folder holds it for long).
+bool Lock(int descriptor, FolderHold::Kind kind) {
+    if (kind == FolderHold::Kind::sole) {
+        return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    }
+    for (int attempt = 0; attempt < turnAttempts; ++attempt) {
+        if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
 // A single export's work folder that a living run holds.
 bool HoldsRunningExport(const std::string& folder) {
     std::error_code unreadable;
@@ -56,7 +75,7 @@ FolderHold::FolderHold(const std::string& folder, Kind kind) : m_folder(folder),
         if (descriptor < 0) {
             throw std::runtime_error("cannot open the folder " + folder + ": " + PlainReason(errno));
         }
-        if (::flock(descriptor, (kind == Kind::sole ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (!Lock(descriptor, kind)) {
             const int error = errno;
             ::close(descriptor);
             if (error == EWOULDBLOCK) {

@@ -111,7 +111,7 @@ void CheckStackCheckOptions(const Options& options, const std::vector<std::strin
     if (!positional.empty() || options.like || options.outputDir || options.resampling || options.jobs ||
         options.target || options.sourceSystem || options.culture || options.checkOnly || options.band ||
         options.allBands || options.noData || options.mask || !options.categorical.empty() || options.unscale ||
-        options.recipe) {
+        options.recipe || options.prune) {
         throw UsageError{"--check-stack DIR takes no SOURCE, DEST or export options"};
     }
 }
@@ -218,6 +218,8 @@ Options Parse(const std::vector<std::string>& given) {
             options.noData = ParseNoData(value("--nodata"));
         } else if (argument == "--mask") {
             options.mask = true;
+        } else if (argument == "--prune") {
+            options.prune = true;
         } else if (is(nullptr, "--categorical")) {
             options.categorical.push_back(value("--categorical"));
         } else if (argument == "--unscale") {
@@ -311,6 +313,8 @@ Options:
                         the source stores them, whatever --nodata makes of them; bilinear for the others,
                         packed values read with --unscale among them)
       --mask            the template's no-data cells are no-data in every output too (with --like)
+      --prune           the stack's folder holds only this run's grids: its other grids and their .prj go to
+                        DIR.earlier beside it
       --categorical SOURCE
                         resample SOURCE by nearest neighbour whatever -r says: a grid of classes, whose codes
                         must not be blended (repeatable; with --like; the same file however it is named)
@@ -318,7 +322,7 @@ Options:
                         the grid lines of all headers are identical
   -j, --jobs N          parallel exports of a stack (default: the CPUs the program may use, at most 8)
       --recipe FILE     run the stack that the TOML file FILE describes: the run's settings named as the long
-                        options (like, output_dir, format, culture, nodata, mask, resampling, jobs, band,
+                        options (like, output_dir, format, culture, nodata, mask, prune, resampling, jobs, band,
                         all_bands, source_crs, unscale) and a [[source]] table for each source (path, band,
                         all_bands, source_crs, categorical, resampling, unscale, name), paths from FILE's folder;
                         an option given beside it overrides the recipe's setting. The stack's folder keeps the

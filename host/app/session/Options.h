@@ -62,6 +62,8 @@ struct Options {
     std::optional<double> noData;
     // The template's no-data cells are no-data in every output (--mask).
     bool mask = false;
+    // A stack's folder holds only the run's grids: the others go to DIR.earlier beside it (--prune).
+    bool prune = false;
     // Sources resampled by nearest neighbour whatever -r says (--categorical).
     std::vector<std::string> categorical;
     // Packed values written unpacked (--unscale).

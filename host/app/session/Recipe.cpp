@@ -77,7 +77,8 @@ std::string Shown(std::string_view key) {
 }
 
 // The keys of the run that a source's table cannot set.
-const std::set<std::string> runWideKeys{"like", "output_dir", "format", "culture", "nodata", "mask", "jobs", "version"};
+const std::set<std::string> runWideKeys{"like", "output_dir", "format", "culture", "nodata",
+                                        "mask", "prune",      "jobs",   "version"};
 
 // Reads the keys of one table, each by its own reader; any other key is refused.
 class Table {
@@ -281,6 +282,7 @@ Recipe ReadRecipe(const std::string& path) {
         {"culture", [&](const toml::node& node) { recipe.culture = String(node); }},
         {"nodata", [&](const toml::node& node) { recipe.noData = NoData(node); }},
         {"mask", [&](const toml::node& node) { recipe.mask = Boolean(node); }},
+        {"prune", [&](const toml::node& node) { recipe.prune = Boolean(node); }},
         {"resampling", [&](const toml::node& node) { recipe.resampling = ParseResampling(String(node)); }},
         {"jobs", [&](const toml::node& node) { recipe.jobs = ParseJobs(WholeNumber(node)); }},
         {"band", [&](const toml::node& node) { recipe.band = ParseBand(WholeNumber(node)); }},
@@ -329,6 +331,7 @@ void TakeRecipe(Options& options, bool formatGiven, std::vector<std::string>& po
     }
     // A flag given on the command line can only turn a setting on.
     options.mask = options.mask || recipe.mask.value_or(false);
+    options.prune = options.prune || recipe.prune.value_or(false);
     options.allBands = options.allBands || recipe.allBands.value_or(false);
     options.unscale = options.unscale || recipe.unscale.value_or(false);
     if (!options.outputDir) {

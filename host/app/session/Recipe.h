@@ -17,6 +17,7 @@ struct Recipe {
     std::optional<std::string> culture;
     std::optional<double> noData;
     std::optional<bool> mask;
+    std::optional<bool> prune;
     std::optional<std::string> resampling;
     std::optional<unsigned> jobs;
     std::optional<int> band;

@@ -72,6 +72,10 @@ ExportJob JobOf(const Options& options) {
     job.templatePath = options.like;
     job.mask = options.mask;
     job.folder = options.outputDir;
+    if (options.prune && !job.folder) {
+        throw UsageError{"--prune takes the grids away from a stack's folder: name the folder with -o"};
+    }
+    job.prune = options.prune;
     job.dest = options.dest;
     job.jobs = options.jobs;
     job.culture = options.culture;

@@ -20,6 +20,8 @@ struct ExportJob {
     std::optional<std::string> templatePath;
     // The template's no-data cells are no-data in every output.
     bool mask = false;
+    // The folder holds only the run's grids (--prune).
+    bool prune = false;
     // A stack: each source to DIR/<its name>.asc.
     std::optional<std::string> folder;
     // Each source with its own settings, resolved.

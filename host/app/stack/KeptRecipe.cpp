@@ -150,6 +150,7 @@ std::string KeptRecipeText(const ExportJob& job, const std::vector<KeptSource>& 
     // The folder that holds this file.
     recipe.insert("output_dir", ".");
     recipe.insert("mask", job.mask);
+    recipe.insert("prune", job.prune);
     if (job.jobs) {
         recipe.insert("jobs", static_cast<std::int64_t>(*job.jobs));
     }

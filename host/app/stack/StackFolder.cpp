@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -78,13 +80,39 @@ std::vector<std::pair<std::string, unsigned char>> NamesIn(int folder) {
     return names;
 }
 
-struct Known {
-    std::string name;
-    dev_t device = 0;
-    ino_t inode = 0;
-    // Carried into the new folder (a link of it), or replaced by the run.
-    bool carried = false;
-};
+using Known = StackFolder::Entry;
+
+// Whether `name` is a grid of the folder that the run does not write, or a file of one (its .prj, its sidecars).
+bool OfAnotherGrid(const std::string& name, const std::set<std::string>& otherGrids) {
+    if (otherGrids.count(name) > 0) {
+        return true;
+    }
+    const fs::path path(name);
+    const std::string extension = path.extension().string();
+    if ((extension == ".prj" || extension == ".PRJ") &&
+        std::any_of(otherGrids.begin(), otherGrids.end(),
+                    [&](const std::string& grid) { return fs::path(grid).stem() == path.stem(); })) {
+        return true;
+    }
+    return std::any_of(otherGrids.begin(), otherGrids.end(),
+                       [&](const std::string& grid) { return name == grid + ".aux.xml" || name == grid + ".ovr"; });
+}
+
+// The grids of the folder `folder` that the run, writing `written`, does not write.
+std::set<std::string> OtherGrids(const std::vector<std::pair<std::string, unsigned char>>& names,
+                                 const std::vector<std::string>& written) {
+    std::set<std::string> grids;
+    for (const auto& [name, type] : names) {
+        std::string extension = fs::path(name).extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (type != DT_DIR && extension == ".asc" && !IsProgramsHiddenName(name) &&
+            std::find(written.begin(), written.end(), name) == written.end()) {
+            grids.insert(name);
+        }
+    }
+    return grids;
+}
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what stat gives, in its order
 bool Identity(int folder, const std::string& name, dev_t& device, ino_t& inode) {
@@ -153,13 +181,13 @@ bool ExchangesFolders(int parent) {
     return false;
 }
 
-// The list of what the new folder replaces, one entry a line: "c" (carried) or "r" (replaced), the device, the
+// The list of what the new folder replaces, one entry a line: its kind ("c", "r", "p"), the device, the
 // inode, the name's length and the name.
 std::string ListText(const std::string& folderName, const std::vector<Known>& entries) {
     std::string text = "gridexport replaced\n" + std::to_string(folderName.size()) + " " + folderName + "\n";
     for (const Known& entry : entries) {
-        text += std::string(entry.carried ? "c " : "r ") + std::to_string(entry.device) + " " +
-                std::to_string(entry.inode) + " " + std::to_string(entry.name.size()) + " " + entry.name + "\n";
+        text += std::string(1, entry.kind) + " " + std::to_string(entry.device) + " " + std::to_string(entry.inode) +
+                " " + std::to_string(entry.name.size()) + " " + entry.name + "\n";
     }
     return text;
 }
@@ -201,12 +229,12 @@ bool ReadList(const std::string& text, std::string& folderName, std::vector<Know
         const std::string kind = word();
         const std::string device = word();
         const std::string inode = word();
-        if ((kind != "c" && kind != "r") || device.empty() || inode.empty() ||
+        if ((kind != "c" && kind != "r" && kind != "p") || device.empty() || inode.empty() ||
             device.find_first_not_of("0123456789") != std::string::npos ||
             inode.find_first_not_of("0123456789") != std::string::npos || !name(entry.name)) {
             return false;
         }
-        entry.carried = kind == "c";
+        entry.kind = kind.front();
         entry.device = static_cast<dev_t>(std::stoull(device));
         entry.inode = static_cast<ino_t>(std::stoull(inode));
         entries.push_back(std::move(entry));
@@ -255,7 +283,11 @@ std::vector<std::string> CleanOld(int oldFolder, int newFolder, const std::vecto
             return entry.name == found.name && entry.device == found.device && entry.inode == found.inode;
         });
         const bool same = listed != known.end() &&
-                          (!listed->carried || (taken && inNew.device == found.device && inNew.inode == found.inode));
+                          (listed->kind == 'r' || (listed->kind == 'c' && taken && inNew.device == found.device &&
+                                                   inNew.inode == found.inode));
+        if (listed != known.end() && listed->kind == 'p') {
+            continue;
+        }
         if (type != DT_DIR && same) {
             ::unlinkat(oldFolder, name.c_str(), 0);
         } else if (!taken && ::renameat2(oldFolder, name.c_str(), newFolder, name.c_str(), RENAME_NOREPLACE) == 0) {
@@ -302,8 +334,8 @@ bool PerFileRoadAsked() {
     return asked != nullptr && std::string(asked) == "1";
 }
 
-StackFolder::StackFolder(const std::string& folder, const std::vector<std::string>& written, bool perFile)
-    : m_folder(folder) {
+StackFolder::StackFolder(const std::string& folder, const std::vector<std::string>& written, bool perFile, bool prune)
+    : m_folder(folder), m_written(written), m_prune(prune) {
     const std::string resolved = Canonical(folder);
     m_parent = fs::path(resolved).parent_path().string();
     m_name = fs::path(resolved).filename().string();
@@ -375,8 +407,7 @@ StackFolder::StackFolder(const std::string& folder, const std::vector<std::strin
         return;
     }
     m_work.reset();
-    m_carried.clear();
-    m_replaced.clear();
+    m_entries.clear();
     for (int attempt = 0; attempt < nameAttempts && !m_work; ++attempt) {
         try {
             m_work.emplace((fs::path(folder) / WorkFolderName(RandomHiddenTag())).string());
@@ -431,21 +462,69 @@ std::optional<std::string> StackFolder::Carry(const std::vector<std::string>& wr
     if (own.Get() < 0) {
         return "the folder cannot be read: " + PlainReason(errno);
     }
-    for (const auto& [name, type] : NamesIn(own.Get())) {
+    const auto names = NamesIn(own.Get());
+    const std::set<std::string> others = m_prune ? OtherGrids(names, written) : std::set<std::string>();
+    for (const auto& [name, type] : names) {
         Entry entry{name};
         if (IsProgramsHiddenName(name) || !Identity(own.Get(), name, entry.device, entry.inode)) {
             continue;
         }
-        if (Replaced(name, written)) {
-            m_replaced.push_back(entry);
-            continue;
-        }
-        if (::linkat(own.Get(), name.c_str(), m_work->Descriptor(), name.c_str(), 0) != 0) {
+        entry.kind = Replaced(name, written) ? 'r' : OfAnotherGrid(name, others) ? 'p' : 'c';
+        if (entry.kind == 'c' && ::linkat(own.Get(), name.c_str(), m_work->Descriptor(), name.c_str(), 0) != 0) {
             return "the file " + name + " cannot be linked into a new folder: " + PlainReason(errno);
         }
-        m_carried.push_back(entry);
+        m_entries.push_back(entry);
     }
     return std::nullopt;
+}
+
+std::vector<std::string> StackFolder::PruneOthers() const {
+    std::vector<std::string> notes;
+    const Descriptor own(OpenFolder(m_folder));
+    const std::string resolved = Canonical(m_folder);
+    const Descriptor parent(OpenFolder(fs::path(resolved).parent_path().string()));
+    if (own.Get() < 0 || parent.Get() < 0) {
+        return notes;
+    }
+    const auto names = NamesIn(own.Get());
+    const std::set<std::string> others = OtherGrids(names, m_written);
+    std::vector<std::string> moving;
+    for (const auto& [name, type] : names) {
+        if (type != DT_DIR && OfAnotherGrid(name, others)) {
+            moving.push_back(name);
+        }
+    }
+    if (moving.empty()) {
+        return notes;
+    }
+    const std::string base = fs::path(resolved).filename().string() + ".earlier";
+    std::string kept;
+    for (int attempt = 1; attempt < nameAttempts && kept.empty(); ++attempt) {
+        const std::string name = base + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        if (::mkdirat(parent.Get(), name.c_str(), 0777) == 0) {
+            kept = name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    const Descriptor earlier(kept.empty() ? -1 : ::openat(parent.Get(), kept.c_str(), O_RDONLY | O_DIRECTORY));
+    std::size_t moved = 0;
+    for (const std::string& name : moving) {
+        moved += earlier.Get() >= 0 &&
+                 ::renameat2(own.Get(), name.c_str(), earlier.Get(), name.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    const std::string where = (fs::path(resolved).parent_path() / kept).string();
+    if (moved == 0 && !kept.empty()) {
+        ::unlinkat(parent.Get(), kept.c_str(), AT_REMOVEDIR);
+    }
+    if (moved > 0) {
+        notes.push_back("moved " + std::to_string(moved) + " files of grids that this run did not write into " + where);
+    }
+    if (moved < moving.size()) {
+        notes.push_back(std::to_string(moving.size() - moved) + " files of grids that this run did not write stay in " +
+                        m_folder + ": they cannot be moved beside it");
+    }
+    return notes;
 }
 
 std::vector<std::string> StackFolder::Exchange() {
@@ -458,13 +537,7 @@ std::vector<std::string> StackFolder::Exchange() {
     if (::fsync(m_work->Descriptor()) != 0 && errno != EINVAL) {
         throw std::runtime_error(failed + PlainReason(errno));
     }
-    std::vector<Known> known;
-    for (const Entry& entry : m_carried) {
-        known.push_back({entry.name, entry.device, entry.inode, true});
-    }
-    for (const Entry& entry : m_replaced) {
-        known.push_back({entry.name, entry.device, entry.inode, false});
-    }
+    const std::vector<Known>& known = m_entries;
     // Written into the folder before the exchange, so that it stands in the earlier folder after it.
     const std::string list = ReplacedListName(m_stagingName.substr(hiddenMark.size(), hiddenTagLength));
     try {

@@ -21,7 +21,9 @@ public:
     // `folder` exists and the run holds it alone; `written` are the file names (no folder) that the run writes
     // there. `perFile` takes the per-file road whatever the folder. Raises std::runtime_error when not even a work
     // folder can be made.
-    StackFolder(const std::string& folder, const std::vector<std::string>& written, bool perFile);
+    // With `prune` the new folder takes none of the folder's other grids (nor their .prj and sidecars): they stay
+    // in the earlier folder, kept as DIR.earlier beside it.
+    StackFolder(const std::string& folder, const std::vector<std::string>& written, bool perFile, bool prune);
     StackFolder(const StackFolder&) = delete;
     StackFolder& operator=(const StackFolder&) = delete;
     ~StackFolder();
@@ -37,14 +39,20 @@ public:
     // anything else is left. Gives the notes of what it did beyond the exchange. Raises std::runtime_error when the
     // exchange fails: the folder is then as it was.
     std::vector<std::string> Exchange();
+    // The per-file road with `prune`: moves the folder's other grids (with their .prj and sidecars) into DIR.earlier
+    // beside it, once the run's files are in place; gives the notes of what it moved.
+    std::vector<std::string> PruneOthers() const;
 
-private:
+    // An entry of the folder as the run found it, by name, device and inode: 'c' carried into the new folder (a
+    // link of it), 'r' replaced by the run, 'p' another grid, or a file of one, that stays in the earlier folder.
     struct Entry {
         std::string name;
         dev_t device = 0;
         ino_t inode = 0;
+        char kind = 'r';
     };
 
+private:
     std::optional<std::string> Carry(const std::vector<std::string>& written);
     std::optional<std::string> TakeAttributes() const;
 
@@ -54,9 +62,9 @@ private:
     std::string m_stagingName;
     std::optional<std::string> m_notWhole;
     std::optional<kesto::engine::HeldFolder> m_work;
-    // The entries of the folder linked into the staging folder, and the earlier files that the run replaces.
-    std::vector<Entry> m_carried;
-    std::vector<Entry> m_replaced;
+    std::vector<std::string> m_written;
+    bool m_prune;
+    std::vector<Entry> m_entries;
 };
 
 // Finishes what runs into the stack's folder `folder` left undone after their exchange (killed before they took
