@@ -7,14 +7,11 @@
 // runs (40 by default) for a longer soak.
 #include "GridExportProgram.h"
 #include "KeptRecipe.h"
+#include "PauseFifo.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -51,6 +48,31 @@ void WaitForLines(ChildProcess& child, std::size_t lines) {
     while (child.Running() && LineCount(child.Output()) < lines) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no progress";
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Ends `child` as `ender` says; two interrupts come `apart` by more than the same cancel's half a second, so that
+// the second ends the run at once, or back to back, as one cancel.
+void End(const ChildProcess& child, Ender ender, bool apart) {
+    switch (ender) {
+        case Ender::none:
+            break;
+        case Ender::interrupt:
+            child.Signal(SIGINT);
+            break;
+        case Ender::terminate:
+            child.Signal(SIGTERM);
+            break;
+        case Ender::twoInterrupts:
+            child.Signal(SIGINT);
+            if (apart) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            }
+            child.Signal(SIGINT);
+            break;
+        case Ender::kill:
+            child.Signal(SIGKILL);
+            break;
     }
 }
 
@@ -119,23 +141,7 @@ TEST(PairStressTest, RandomSignalsOverEarlierExportsLeaveEveryPairWhole) {
         if (ender != Ender::none) {
             ASSERT_NO_FATAL_FAILURE(WaitForLines(*child, lines));
         }
-        switch (ender) {
-            case Ender::none:
-                break;
-            case Ender::interrupt:
-                child->Signal(SIGINT);
-                break;
-            case Ender::terminate:
-                child->Signal(SIGTERM);
-                break;
-            case Ender::twoInterrupts:
-                child->Signal(SIGINT);
-                child->Signal(SIGINT);
-                break;
-            case Ender::kill:
-                child->Signal(SIGKILL);
-                break;
-        }
+        End(*child, ender, false);
         const std::optional<Ending> ending = child->Wait(patience);
         ASSERT_TRUE(ending) << "the export did not end";
         if (ender == Ender::none) {
@@ -179,34 +185,6 @@ TEST(PairStressTest, RandomSignalsOverEarlierExportsLeaveEveryPairWhole) {
         }
     }
 }
-
-// A FIFO at which a run holds at a step of its put-in-place, so that a signal lands in that very window.
-class Pause {
-public:
-    explicit Pause(const std::string& path) : m_path(path) { ::mkfifo(m_path.c_str(), 0600); }
-    Pause(const Pause&) = delete;
-    Pause& operator=(const Pause&) = delete;
-    ~Pause() { Release(); }
-
-    // Until the run holds at the step, or has ended before it (a refused source: the run never reaches it).
-    void WaitReached(ChildProcess& child) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while ((m_writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && child.Running()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never reached the step";
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    void Release() {
-        if (m_writer >= 0) {
-            ::close(m_writer);
-            m_writer = -1;
-        }
-    }
-
-private:
-    std::string m_path;
-    int m_writer = -1;
-};
 
 // Stacks of three sources into a folder that holds an earlier stack, in turn from sources in two systems, each
 // ended by a signal after a random number of progress lines or while it holds at a random step of its put-in-place
@@ -254,11 +232,10 @@ TEST(PairStressTest, RandomSignalsOverEarlierStacksLeaveTheGridsOfOneRun) {
                                                     folder,        set + "/a.tif", set + "/b.tif", set + "/c.tif"};
         std::vector<std::string> environment;
         const std::string fifo = sources / "pause.fifo";
-        std::filesystem::remove(fifo);
-        std::optional<Pause> pause;
+        std::optional<PauseFifo> pause;
         if (!step.empty()) {
             pause.emplace(fifo);
-            environment = {"GRIDEXPORT_PAUSE_AT=" + step, "GRIDEXPORT_PAUSE_FIFO=" + fifo};
+            environment = pause->Environment(step);
         }
         const std::unique_ptr<ChildProcess> child = StartGridExport(arguments, Input::pipe, environment);
         if (pause) {
@@ -266,25 +243,7 @@ TEST(PairStressTest, RandomSignalsOverEarlierStacksLeaveTheGridsOfOneRun) {
         } else if (ender != Ender::none) {
             ASSERT_NO_FATAL_FAILURE(WaitForLines(*child, lines));
         }
-        switch (ender) {
-            case Ender::none:
-                break;
-            case Ender::interrupt:
-                child->Signal(SIGINT);
-                break;
-            case Ender::terminate:
-                child->Signal(SIGTERM);
-                break;
-            case Ender::twoInterrupts:
-                child->Signal(SIGINT);
-                // Later than the same cancel's half a second: the second ends the run at once.
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                child->Signal(SIGINT);
-                break;
-            case Ender::kill:
-                child->Signal(SIGKILL);
-                break;
-        }
+        End(*child, ender, true);
         if (pause) {
             pause->Release();
         }

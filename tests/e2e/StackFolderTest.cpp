@@ -6,17 +6,15 @@
 #include "FolderWatch.h"
 #include "GridExportProgram.h"
 #include "HiddenNames.h"
+#include "PauseFifo.h"
 #include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,50 +31,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// A FIFO at which a run is held at one step of its put-in-place (GRIDEXPORT_PAUSE_AT): the test knows the run is
-// there once it can open the FIFO for writing, and lets it go on by closing it.
-class PauseFifo {
-public:
-    explicit PauseFifo(const fakes::TempDir& dir) : m_path(dir / "pause.fifo") {
-        if (::mkfifo(m_path.c_str(), 0600) != 0) {
-            throw std::runtime_error("cannot make " + m_path);
-        }
-    }
-    PauseFifo(const PauseFifo&) = delete;
-    PauseFifo& operator=(const PauseFifo&) = delete;
-    ~PauseFifo() { Release(); }
-
-    std::vector<std::string> Environment(const char* step) const {
-        return {std::string("GRIDEXPORT_PAUSE_AT=") + step, "GRIDEXPORT_PAUSE_FIFO=" + m_path};
-    }
-
-    // Until the run holds at the step: opening for writing fails (ENXIO) while no reader has the FIFO open.
-    void WaitReached(ChildProcess& child) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            m_writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (m_writer >= 0) {
-                return;
-            }
-            ASSERT_EQ(errno, ENXIO);
-            ASSERT_TRUE(child.Running()) << "the run ended before the step: " << child.Errors();
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never reached the step";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    void Release() {
-        if (m_writer >= 0) {
-            ::close(m_writer);
-            m_writer = -1;
-        }
-    }
-
-private:
-    std::string m_path;
-    int m_writer = -1;
-};
 
 // The files of a folder and what they hold.
 std::map<std::string, std::string> Contents(const std::string& folder) {
@@ -147,7 +101,7 @@ class StackInterruptionTest : public StackFolderTest, public ::testing::WithPara
 // Whatever the step and the signal, the folder holds the grids of one run, whole, and the person's notes; after one
 // more run nothing of the program's is left beside it or in it.
 TEST_P(StackInterruptionTest, TheFolderHoldsTheGridsOfOneRun) {
-    PauseFifo pause(dir);
+    PauseFifo pause(dir / "pause.fifo");
     const std::unique_ptr<ChildProcess> child =
         StartGridExport(Arguments(), Input::none, pause.Environment(GetParam().step));
     ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*child));
@@ -208,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StackInterruptionTest,
 // A second run into a folder that a stack holds is refused at once, a stack or a single export, and changes
 // nothing; the first ends as if alone.
 TEST_F(StackFolderTest, ASecondRunIntoTheFolderIsRefusedWhileAStackHoldsIt) {
-    PauseFifo pause(dir);
+    PauseFifo pause(dir / "pause.fifo");
     const std::unique_ptr<ChildProcess> first = StartGridExport(Arguments(), Input::none, pause.Environment("written"));
     ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*first));
     const ProgramRun stack = RunGridExport(Arguments());
@@ -228,7 +182,7 @@ TEST_F(StackFolderTest, ASecondRunIntoTheFolderIsRefusedWhileAStackHoldsIt) {
 // What a person puts into the folder while the stack is made is moved into the new folder; a file that a person
 // replaced meanwhile keeps the earlier folder, under a name of its own, named in a note.
 TEST_F(StackFolderTest, WhatAppearsOrChangesMeanwhileIsKept) {
-    PauseFifo pause(dir);
+    PauseFifo pause(dir / "pause.fifo");
     const std::unique_ptr<ChildProcess> child = StartGridExport(Arguments(), Input::none, pause.Environment("synced"));
     ASSERT_NO_FATAL_FAILURE(pause.WaitReached(*child));
     fakes::WriteFile(dir / "stack/new.txt", "written meanwhile");

@@ -174,9 +174,13 @@ bool ExchangesFolders(int parent) {
             return false;
         }
         const bool exchanged = ::renameat2(parent, first.c_str(), parent, second.c_str(), RENAME_EXCHANGE) == 0;
+        const int error = errno;
         ::unlinkat(parent, first.c_str(), AT_REMOVEDIR);
         ::unlinkat(parent, second.c_str(), AT_REMOVEDIR);
-        return exchanged;
+        // Another run's cleaner may take the empty folders between their making and the exchange: try again.
+        if (exchanged || error != ENOENT) {
+            return exchanged;
+        }
     }
     return false;
 }

@@ -38,56 +38,36 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 constexpr std::size_t slotCount = 1024;
 std::array<Slot, slotCount> slots;
 
-int List(const std::string& path) {
+// Claims a free slot of `list` for `path`; -1 when none is free (the path is then not listed).
+template <std::size_t count>
+int List(std::array<Slot, count>& list, const std::string& path) {
     if (path.size() >= PATH_MAX) {
         return -1;
     }
-    for (std::size_t i = 0; i < slotCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         int expected = slotFree;
-        if (slots[i].state.compare_exchange_strong(expected, slotWriting)) {
-            std::memcpy(slots[i].path.data(), path.c_str(), path.size() + 1);
-            slots[i].state.store(slotListed);
+        if (list[i].state.compare_exchange_strong(expected, slotWriting)) {
+            std::memcpy(list[i].path.data(), path.c_str(), path.size() + 1);
+            list[i].state.store(slotListed);
             return static_cast<int>(i);
         }
     }
     return -1;
 }
 
-void Unlist(int slot) {
+template <std::size_t count>
+void Release(std::array<Slot, count>& list, int slot) {
     if (slot < 0) {
         return;
     }
     int expected = slotListed;
     // A handler that took the slot ends the process; the slot stays its.
-    slots[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
+    list[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
 }
 
 // The folders a signal handler empties, in slots as the files': a run holds one or two at a time.
 constexpr std::size_t folderSlotCount = 64;
 std::array<Slot, folderSlotCount> folderSlots;
-
-int ListFolder(const std::string& path) {
-    if (path.size() >= PATH_MAX) {
-        return -1;
-    }
-    for (std::size_t i = 0; i < folderSlotCount; ++i) {
-        int expected = slotFree;
-        if (folderSlots[i].state.compare_exchange_strong(expected, slotWriting)) {
-            std::memcpy(folderSlots[i].path.data(), path.c_str(), path.size() + 1);
-            folderSlots[i].state.store(slotListed);
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-void UnlistFolder(int slot) {
-    if (slot < 0) {
-        return;
-    }
-    int expected = slotListed;
-    folderSlots[static_cast<std::size_t>(slot)].state.compare_exchange_strong(expected, slotFree);
-}
 
 struct LinuxDirent {
     std::uint64_t inode;
@@ -197,7 +177,7 @@ std::map<std::string, HeldFile>& Kept() {
 HeldFile::HeldFile(std::string path) : HeldFile(path, CreateLocked(path)) {}
 
 HeldFile::HeldFile(std::string path, int descriptor)
-    : m_path(std::move(path)), m_descriptor(descriptor), m_slot(List(m_path)) {}
+    : m_path(std::move(path)), m_descriptor(descriptor), m_slot(List(slots, m_path)) {}
 
 HeldFile HeldFile::LinkTo(const std::string& existing, std::string path) {
     const int descriptor = ::open(existing.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -242,13 +222,13 @@ HeldFile::~HeldFile() {
     if (!m_moved && StillNamed(m_descriptor, m_path)) {
         ::unlink(m_path.c_str());
     }
-    Unlist(m_slot);
+    Release(slots, m_slot);
     ::close(m_descriptor);
 }
 
 void HeldFile::Moved() noexcept {
     m_moved = true;
-    Unlist(std::exchange(m_slot, -1));
+    Release(slots, std::exchange(m_slot, -1));
 }
 
 bool RemoveIfUnheld(const std::string& path) {
@@ -299,11 +279,11 @@ HeldFolder::HeldFolder(std::string path, unsigned mode) : m_path(std::move(path)
             ::close(descriptor);
         }
     }
-    m_slot = ListFolder(m_path);
+    m_slot = List(folderSlots, m_path);
 }
 
 HeldFolder::~HeldFolder() {
-    UnlistFolder(m_slot);
+    Release(folderSlots, m_slot);
     if (!m_kept && StillNamed(m_descriptor, m_path)) {
         if (UnlinkFilesIn(m_descriptor)) {
             ::rmdir(m_path.c_str());
@@ -312,7 +292,7 @@ HeldFolder::~HeldFolder() {
     ::close(m_descriptor);
 }
 
-void HeldFolder::Unlist() noexcept { UnlistFolder(std::exchange(m_slot, -1)); }
+void HeldFolder::Unlist() noexcept { Release(folderSlots, std::exchange(m_slot, -1)); }
 
 void HeldFolder::Keep() noexcept {
     Unlist();
