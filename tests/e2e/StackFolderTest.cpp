@@ -365,7 +365,7 @@ TEST(StackResourcesTest, AStackKeepsNoFileOpenForEachSource) {
         dir / "stack"};
     constexpr int sources = 200;
     for (int i = 0; i < sources; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "s%03d.tif", i);
         WriteRaster(dir / name, source);
         arguments.push_back(dir / name);
