@@ -26,6 +26,7 @@
 #include "StackPlan.h"
 #include "StackTable.h"
 #include "Stages.h"
+#include "WorkFolder.h"
 #include "WrittenStack.h"
 
 #include <sys/stat.h>
@@ -402,21 +403,15 @@ void Run::PrepareStackFolder(const std::string& folder) {
 }
 
 void Run::PrepareWorkFolder(const std::string& folder) {
-    for (int attempt = 0; attempt < 100 && !m_work; ++attempt) {
-        try {
-            m_work.emplace((std::filesystem::path(folder) / WorkFolderName(RandomHiddenTag())).string());
-        } catch (const std::system_error& failure) {
-            if (failure.code().value() != EEXIST) {
-                // The source's check names what is wrong with its destination.
-                return;
-            }
-        }
+    try {
+        MakeWorkFolder(folder, m_work);
+    } catch (const std::runtime_error&) {
+        // The source's check names what is wrong with its destination.
+        return;
     }
-    if (m_work) {
-        // Once the work folder is there, a stack that begins later sees this export under way.
-        m_hold.emplace(folder, FolderHold::Kind::shared);
-        m_settings.workFolder = m_work->Path();
-    }
+    // Once the work folder is there, a stack that begins later sees this export under way.
+    m_hold.emplace(folder, FolderHold::Kind::shared);
+    m_settings.workFolder = m_work->Path();
 }
 
 Outcome Run::CancelledOutcome() const {

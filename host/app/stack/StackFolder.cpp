@@ -3,6 +3,7 @@
 #include "DestinationProblem.h"
 #include "HiddenNames.h"
 #include "PausePoint.h"
+#include "WorkFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,34 +156,22 @@ std::string Canonical(const std::string& folder) {
     return resolved.string();
 }
 
-// Whether the file system of `parent` exchanges two folders in one step: tried on two empty folders of our own.
-bool ExchangesFolders(int parent) {
-    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        const std::string first = StagingFolderName(RandomHiddenTag());
-        const std::string second = StagingFolderName(RandomHiddenTag());
-        if (::mkdirat(parent, first.c_str(), 0700) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        if (::mkdirat(parent, second.c_str(), 0700) != 0) {
-            ::unlinkat(parent, first.c_str(), AT_REMOVEDIR);
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        const bool exchanged = ::renameat2(parent, first.c_str(), parent, second.c_str(), RENAME_EXCHANGE) == 0;
-        const int error = errno;
-        ::unlinkat(parent, first.c_str(), AT_REMOVEDIR);
-        ::unlinkat(parent, second.c_str(), AT_REMOVEDIR);
-        // Another run's cleaner may take the empty folders between their making and the exchange: try again.
-        if (exchanged || error != ENOENT) {
-            return exchanged;
-        }
+// Whether the file system of `folder` (the staging folder, which no other run touches) exchanges two folders in
+// one step: tried on two empty folders in it.
+bool ExchangesFolders(int folder) {
+    const char* first = "probe-a";
+    const char* second = "probe-b";
+    if (::mkdirat(folder, first, 0700) != 0) {
+        return false;
     }
-    return false;
+    if (::mkdirat(folder, second, 0700) != 0) {
+        ::unlinkat(folder, first, AT_REMOVEDIR);
+        return false;
+    }
+    const bool exchanged = ::renameat2(folder, first, folder, second, RENAME_EXCHANGE) == 0;
+    ::unlinkat(folder, first, AT_REMOVEDIR);
+    ::unlinkat(folder, second, AT_REMOVEDIR);
+    return exchanged;
 }
 
 // The list of what the new folder replaces, one entry a line: its kind ("c", "r", "p"), the device, the
@@ -331,6 +320,41 @@ void TakeAwayOld(int parent, int oldFolder, const std::string& oldName, const st
                     (fs::path(parentPath) / kept).string());
 }
 
+// Why the folder `resolved` (its parent `parent`) cannot be exchanged for a new one; nothing when it can.
+std::optional<std::string> WhyNoExchange(const std::string& resolved, const std::string& parent) {
+    if (fs::path(resolved).filename().empty() || resolved == "/") {
+        return "the folder is the root folder";
+    }
+    const char* home = std::getenv("HOME");
+    std::error_code ignored;
+    if (home != nullptr && *home != '\0' && fs::equivalent(resolved, home, ignored)) {
+        return "the folder is your home folder";
+    }
+    struct stat own {};
+    struct stat above {};
+    if (::stat(resolved.c_str(), &own) != 0 || ::stat(parent.c_str(), &above) != 0) {
+        return "the folder or its parent cannot be read";
+    }
+    if (own.st_dev != above.st_dev) {
+        return "the folder is a mount point";
+    }
+    struct statfs system {};
+    if (::statfs(resolved.c_str(), &system) == 0 && static_cast<long>(system.f_type) == btrfsMagic &&
+        own.st_ino == btrfsSubvolumeRoot) {
+        return "the folder is a subvolume";
+    }
+    const Descriptor inside(OpenFolder(resolved));
+    if (inside.Get() < 0) {
+        return "the folder cannot be read: " + PlainReason(errno);
+    }
+    for (const auto& [name, type] : NamesIn(inside.Get())) {
+        if (type == DT_DIR && !IsProgramsHiddenName(name)) {
+            return "the folder holds the folder " + name;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool PerFileRoadAsked() {
@@ -343,90 +367,52 @@ StackFolder::StackFolder(const std::string& folder, const std::vector<std::strin
     const std::string resolved = Canonical(folder);
     m_parent = fs::path(resolved).parent_path().string();
     m_name = fs::path(resolved).filename().string();
-    const auto why = [&]() -> std::optional<std::string> {
-        if (perFile) {
-            return "the exchange of folders is switched off (GRIDEXPORT_STACK_PER_FILE=1)";
-        }
-        if (m_name.empty() || resolved == "/") {
-            return "the folder is the root folder";
-        }
-        const char* home = std::getenv("HOME");
-        std::error_code ignored;
-        if (home != nullptr && *home != '\0' && fs::equivalent(resolved, home, ignored)) {
-            return "the folder is your home folder";
-        }
-        struct stat own {};
-        struct stat above {};
-        if (::stat(resolved.c_str(), &own) != 0 || ::stat(m_parent.c_str(), &above) != 0) {
-            return "the folder or its parent cannot be read";
-        }
-        if (own.st_dev != above.st_dev) {
-            return "the folder is a mount point";
-        }
-        struct statfs system {};
-        if (::statfs(resolved.c_str(), &system) == 0 && static_cast<long>(system.f_type) == btrfsMagic &&
-            own.st_ino == btrfsSubvolumeRoot) {
-            return "the folder is a subvolume";
-        }
-        const Descriptor own_folder(OpenFolder(resolved));
-        if (own_folder.Get() < 0) {
-            return "the folder cannot be read: " + PlainReason(errno);
-        }
-        for (const auto& [name, type] : NamesIn(own_folder.Get())) {
-            if (type == DT_DIR && !IsProgramsHiddenName(name)) {
-                return "the folder holds the folder " + name;
-            }
-        }
-        const Descriptor parent(OpenFolder(m_parent));
-        if (parent.Get() < 0 || !ExchangesFolders(parent.Get())) {
-            return "the file system of " + m_parent + " cannot exchange two folders";
-        }
-        for (int attempt = 0; attempt < nameAttempts && !m_work; ++attempt) {
-            m_stagingName = StagingFolderName(RandomHiddenTag());
-            try {
-                m_work.emplace((fs::path(m_parent) / m_stagingName).string());
-            } catch (const std::system_error& failure) {
-                if (failure.code().value() != EEXIST) {
-                    return "a new folder cannot be made beside it in " + m_parent + ": " +
-                           PlainReason(failure.code().value());
-                }
-            }
-        }
-        if (!m_work) {
-            return "no free name for a new folder in " + m_parent;
-        }
-        const int mark = ::openat(m_work->Descriptor(), std::string(buildingMarkName).c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (mark < 0) {
-            return "a new folder beside it cannot be written: " + PlainReason(errno);
-        }
-        ::close(mark);
-        if (std::optional<std::string> attributes = TakeAttributes()) {
-            return attributes;
-        }
-        return Carry(written);
-    };
-    m_notWhole = why();
+    m_notWhole = perFile ? std::optional<std::string>(
+                               "the exchange of folders is switched off "
+                               "(GRIDEXPORT_STACK_PER_FILE=1)")
+                         : WhyNoExchange(resolved, m_parent);
+    if (!m_notWhole) {
+        m_notWhole = Stage(written);
+    }
     if (!m_notWhole) {
         return;
     }
     m_work.reset();
     m_entries.clear();
+    MakeWorkFolder(folder, m_work);
+}
+
+StackFolder::~StackFolder() = default;
+
+std::optional<std::string> StackFolder::Stage(const std::vector<std::string>& written) {
     for (int attempt = 0; attempt < nameAttempts && !m_work; ++attempt) {
+        m_stagingName = StagingFolderName(RandomHiddenTag());
         try {
-            m_work.emplace((fs::path(folder) / WorkFolderName(RandomHiddenTag())).string());
+            m_work.emplace((fs::path(m_parent) / m_stagingName).string());
         } catch (const std::system_error& failure) {
             if (failure.code().value() != EEXIST) {
-                throw std::runtime_error("cannot write into " + folder + ": " + PlainReason(failure.code().value()));
+                return "a new folder cannot be made beside it in " + m_parent + ": " +
+                       PlainReason(failure.code().value());
             }
         }
     }
     if (!m_work) {
-        throw std::runtime_error("cannot write into " + folder + ": no free hidden name in it");
+        return "no free name for a new folder in " + m_parent;
     }
+    if (!ExchangesFolders(m_work->Descriptor())) {
+        return "the file system of " + m_parent + " cannot exchange two folders";
+    }
+    const int mark = ::openat(m_work->Descriptor(), std::string(buildingMarkName).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (mark < 0) {
+        return "a new folder beside it cannot be written: " + PlainReason(errno);
+    }
+    ::close(mark);
+    if (std::optional<std::string> attributes = TakeAttributes()) {
+        return attributes;
+    }
+    return Carry(written);
 }
-
-StackFolder::~StackFolder() = default;
 
 std::optional<std::string> StackFolder::TakeAttributes() const {
     const std::string folder = (fs::path(m_parent) / m_name).string();

@@ -53,6 +53,9 @@ public:
     };
 
 private:
+    // Makes the staging folder, with the folder's owner, mode and attributes and a link of each entry the run
+    // does not write; why it cannot be, or nothing.
+    std::optional<std::string> Stage(const std::vector<std::string>& written);
     std::optional<std::string> Carry(const std::vector<std::string>& written);
     std::optional<std::string> TakeAttributes() const;
 
