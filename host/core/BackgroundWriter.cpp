@@ -17,6 +17,12 @@ constexpr std::size_t mostFinished = 32;
 // kernel holds a large grid's pages until then, and the flush waits for all of them while the disk stood idle.
 constexpr off_t writeBackStep = off_t{8} << 20;
 
+std::vector<std::vector<char>> Reserved(std::size_t count) {
+    std::vector<std::vector<char>> buffers;
+    buffers.reserve(count);
+    return buffers;
+}
+
 }  // namespace
 
 int WriteAll(int fd, const char* data, std::size_t size) {
@@ -34,8 +40,10 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// The thread starts last, when every member it reads is in place.
-BackgroundWriter::BackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+// The thread starts last, when every member it reads is in place; the buffers it gives back have their room
+// already, so that the thread never asks for memory.
+BackgroundWriter::BackgroundWriter(int fd)
+    : m_fd(fd), m_finished(Reserved(mostFinished)), m_thread([this] { Run(); }) {}
 
 BackgroundWriter::~BackgroundWriter() {
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -14,6 +15,7 @@ TEST(ErrorReport, SaysWhatFailedInPlainWords) {
               "no such file: /data/dem.tif");
     EXPECT_EQ(gridexport::DescribeFailure(std::make_exception_ptr(VLIncorrectFileFormatException())),
               "the grid could not be read or its files could not be written");
+    EXPECT_EQ(gridexport::DescribeFailure(std::make_exception_ptr(std::bad_alloc())), "not enough memory");
 }
 
 TEST(ErrorReport, VerboseNamesTheTypeAndThePath) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -66,6 +67,23 @@ TEST(ExportPollerThreadTest, ACancellationIsPassedOnInTheNextRounds) {
         cancel.Request();
         EXPECT_TRUE(rounds.WaitFor(1, 2));
     }
+}
+
+// A round that raises (a reading short of memory) is skipped: the thread goes on, and the cancellation comes
+// in the next rounds and the last one.
+TEST(ExportPollerThreadTest, ARoundThatRaisesIsSkipped) {
+    Rounds rounds;
+    CancelRequest cancel;
+    {
+        const ExportPoller poller(cancel, [&](bool cancelled) {
+            rounds.Round(cancelled);
+            throw std::bad_alloc();
+        });
+        ASSERT_TRUE(rounds.WaitFor(3, 0));
+        cancel.Request();
+        EXPECT_TRUE(rounds.WaitFor(3, 2));
+    }
+    EXPECT_TRUE(rounds.WaitFor(4, 3)) << "a last round, told of the cancellation";
 }
 
 }  // namespace

@@ -14,6 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +94,46 @@ TEST_P(WrittenStackFolderTest, JudgesEveryGridOfTheFolder) {
     EXPECT_EQ(check.Finish(reporter, dir.path()), GetParam().sound) << reporter.verdict;
     EXPECT_THAT(reporter.warnings, ElementsAreArray(GetParam().warnings));
     EXPECT_THAT(reporter.verdict, HasSubstr(GetParam().verdict));
+}
+
+// The address space of this process, in bytes.
+rlim_t AddressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// 0 when the grid of `outputs`, read with little more memory than this process holds, is judged unfit and the
+// shortage told; 2 otherwise.
+int JudgedShortOfMemory(const gridexport::HiddenOutputs& outputs, const std::string& folder) {
+    gridexport::CancelRequest cancel;
+    RecordingReporter reporter;
+    gridexport::WrittenStackCheck check(1, cancel);
+    const rlim_t room = AddressSpace() + (rlim_t{24} << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    check.Add(0, outputs);
+    const bool sound = check.Finish(reporter, folder);
+    const bool told = std::any_of(reporter.warnings.begin(), reporter.warnings.end(), [](const std::string& text) {
+        return text.find("not enough memory") != std::string::npos;
+    });
+    return !sound && told ? 0 : 2;
+}
+
+// A grid that cannot be read for want of memory (the marks of its 400 million cells take 50 MB, which this
+// process cannot have) fails the judgement with a finding that says so; its reading thread ends no program.
+TEST(WrittenStackShortageTest, AGridThatCannotBeReadForWantOfMemoryFailsTheJudgement) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fakes::TempDir dir;
+    const kesto::engine::HeldFolder work(dir / gridexport::WorkFolderName("aZ09bY18"));
+    gridexport::HiddenOutputs outputs(dir / "a.asc");
+    outputs.Reserve(work.Path());
+    fakes::WriteFile(outputs.HiddenGrid(),
+                     "ncols 20000\nnrows 20000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 ");
+    // Sparse: as large as 400 million cells take, on no disk.
+    std::filesystem::resize_file(outputs.HiddenGrid(), std::uintmax_t{1} << 30);
+    EXPECT_EXIT(std::_Exit(JudgedShortOfMemory(outputs, dir.path())), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

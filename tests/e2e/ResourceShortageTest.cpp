@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -79,6 +80,36 @@ TEST(ResourceShortage, ASmallAddressSpaceEndsTheExportOfACompressedSource) {
     for (const unsigned long long limit : {250ULL, 400ULL, 500ULL, 650ULL, 800ULL}) {
         SCOPED_TRACE("ulimit -v of " + std::to_string(limit) + " MB");
         ExpectSameOrKept({{"as", limit * megabyte}}, dir / "packed.tif", dir / "packed", earlier, std::nullopt);
+    }
+}
+
+// Under a small address space, any thread of the program may find no memory (the poller reading the progress,
+// a worker telling its source, GDAL's decoders): each run ends in an export or a failure told in words, the
+// earlier files kept and no hidden file or work folder left. Many runs, since where memory runs out varies.
+TEST(ResourceShortage, NoThreadEndsTheProgramUnderASmallAddressSpace) {
+    const fakes::TempDir dir;
+    RasterRecipe recipe;
+    recipe.width = 1500;
+    recipe.height = 1500;
+    recipe.creationOptions = {"COMPRESS=DEFLATE", "TILED=YES"};
+    recipe.cell = [](int, int column, int row) { return (column * 7 + row * 3) % 100; };
+    WriteRaster(dir / "packed.tif", recipe);
+    const EarlierExport earlier = Exported(dir / "packed.tif", dir / "packed");
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        entries.push_back(entry.path().filename().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    constexpr unsigned long long limit = 250ULL * 1000ULL * 1000ULL;
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        ExpectSameOrKept({{"as", limit}}, dir / "packed.tif", dir / "packed", earlier, std::nullopt);
+        std::vector<std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            after.push_back(entry.path().filename().string());
+        }
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, entries) << "no stray file or work folder";
     }
 }
 

@@ -40,6 +40,15 @@ Outcome RunCommand(const Options& options, Reporter& reporter, CancelRequest& ca
     }
 }
 
+// The judgement of a folder; a failure of the check (for want of memory) is the run's, told in words.
+Outcome CheckCommand(const std::string& folder, const Options& options, Reporter& reporter, CancelRequest& cancel) {
+    try {
+        return gridexport::CheckStack(folder, reporter, cancel);
+    } catch (...) {
+        return gridexport::Failed(gridexport::DescribeFailure(std::current_exception(), options.verbose));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +79,6 @@ int main(int argc, char** argv) {
     }
 
     // Engine, the stages of the export, the outcome; a check of a stack needs no engine.
-    return end(*reporter, options.checkStack ? gridexport::CheckStack(*options.checkStack, *reporter, cancel)
+    return end(*reporter, options.checkStack ? CheckCommand(*options.checkStack, options, *reporter, cancel)
                                              : RunCommand(options, *reporter, cancel));
 }

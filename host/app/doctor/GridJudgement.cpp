@@ -1,5 +1,6 @@
 #include "GridJudgement.h"
 
+#include "ErrorReport.h"
 #include "GridHeader.h"
 #include "GridReport.h"
 #include "GridText.h"
@@ -7,6 +8,7 @@
 #include "NumberText.h"
 #include "PrjComparison.h"
 #include "ReadableFile.h"
+#include "ThreadWork.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +36,7 @@ constexpr std::streamsize largestPrj = 1 << 20;
 // of 4 GiB and more) they are not kept, and the cells common to every layer are not counted.
 constexpr std::uint64_t mostMaskedCells = std::uint64_t{1} << 31;
 constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
+constexpr const char* shortOfMemory = "not enough memory to read them";
 
 // The cells a known header gives; the largest count when the product of its sides does not fit.
 std::uint64_t CellsOf(const GridHeader& header) {
@@ -133,8 +136,8 @@ void ReadCells(const GridPlace& place, GridFile& file, CellMask* mask,
         GridText text(grid.Text());
         text.HeaderLines(file.name);
         file.cells = text.Cells({file.header.noData, file.header.floatCells}, mask, blockRead, file.name);
-    } catch (const std::exception& failure) {
-        file.cellFault = failure.what();
+    } catch (...) {
+        file.cellFault = DescribeFailure(std::current_exception(), false);
     }
 }
 
@@ -150,6 +153,7 @@ public:
                 m_total += files[i].bytes;
             }
         }
+        m_unread.assign(m_order.size(), 0);
     }
 
     // False when cancelled.
@@ -157,8 +161,16 @@ public:
         const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(m_settings.threads, m_order.size()));
         {
             std::vector<std::jthread> workers;
-            for (std::size_t t = 0; t < threads; ++t) {
-                workers.emplace_back([this] { Work(); });
+            workers.reserve(threads);
+            try {
+                for (std::size_t t = 0; t < threads; ++t) {
+                    workers.emplace_back([this] { Work(); });
+                }
+            } catch (const std::system_error&) {
+                // Fewer threads read the same grids.
+                if (workers.empty()) {
+                    throw;
+                }
             }
             double told = -1.0;
             std::unique_lock lock(m_lock);
@@ -181,6 +193,11 @@ public:
                 }
             }
         }
+        for (std::size_t next = 0; next < m_order.size(); ++next) {
+            if (m_unread[next] != 0) {
+                m_files[m_order[next]].cellFault = shortOfMemory;
+            }
+        }
         return !Cancelled();
     }
 
@@ -190,13 +207,14 @@ private:
     void Work() {
         for (std::size_t next = m_next++; next < m_order.size(); next = m_next++) {
             const std::size_t index = m_order[next];
-            if (!Cancelled()) {
+            // A grid whose fault cannot even be told here (for want of memory) is told by the caller's thread.
+            m_unread[next] = static_cast<char>(!Cancelled() && !Attempt([&] {
                 ReadCells(m_grids[index], m_files[index], m_mask, [this](std::size_t bytes) {
                     m_read += bytes;
                     Tell(false);
                     return !Cancelled();
                 });
-            }
+            }));
             Tell(true);
         }
     }
@@ -215,6 +233,8 @@ private:
     CellMask* m_mask;
     const JudgeSettings& m_settings;
     std::vector<std::size_t> m_order;
+    // By m_order: the cells that could not be read, nor their fault told.
+    std::vector<char> m_unread;
     std::uint64_t m_total = 0;
     std::atomic<std::uint64_t> m_read{0};
     std::atomic<std::size_t> m_next{0};
@@ -472,6 +492,29 @@ StackReading::StackReading(const CancelRequest* cancel) : m_cancel(cancel) {}
 StackReading::~StackReading() = default;
 
 void StackReading::Read(std::size_t order, const GridPlace& place) {
+    try {
+        GridFile file = ReadWhole(place);
+        const std::lock_guard lock(m_lock);
+        m_read.insert_or_assign(order, std::move(file));
+    } catch (...) {
+        // A grid that cannot be read fails the judgement: told by its name, or counted when even that takes memory
+        // that is not there.
+        const bool told = Attempt([&] {
+            GridFile unread;
+            unread.name = place.name;
+            unread.prjName = place.prjName;
+            unread.otherRun = place.otherRun;
+            unread.header.faults.push_back("cannot be read: " + DescribeFailure(std::current_exception(), false));
+            const std::lock_guard lock(m_lock);
+            m_read.insert_or_assign(order, std::move(unread));
+        });
+        if (!told) {
+            m_untold.fetch_add(1);
+        }
+    }
+}
+
+GridFile StackReading::ReadWhole(const GridPlace& place) {
     const auto cancelled = [this] { return m_cancel != nullptr && m_cancel->Requested(); };
     GridFile file = ReadHead(place);
     if (file.header.Known() && Holdable(file) && !cancelled()) {
@@ -490,8 +533,7 @@ void StackReading::Read(std::size_t order, const GridPlace& place) {
         }
         ReadCells(place, file, mask, [&cancelled](std::size_t /*bytes*/) { return !cancelled(); });
     }
-    const std::lock_guard lock(m_lock);
-    m_read.insert_or_assign(order, std::move(file));
+    return file;
 }
 
 Judgement StackReading::Judge(const std::string& folder, const FolderOthers& others) {
@@ -512,6 +554,12 @@ Judgement StackReading::Judge(const std::string& folder, const FolderOthers& oth
         judgement.commonCells = m_mask->Count();
     }
     Verdict(judgement).Judge(others, folder);
+    if (const std::size_t untold = m_untold.load(); untold > 0) {
+        const std::string grids = untold == 1 ? "a grid" : Grids(untold);
+        judgement.findings.push_back({"not-a-grid", grids + " of " + folder + " could not be read: not enough memory"});
+        judgement.sound = false;
+        judgement.text = grids + " of " + folder + " could not be read for want of memory: the stack is not judged";
+    }
     return judgement;
 }
 

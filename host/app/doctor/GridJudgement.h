@@ -6,6 +6,7 @@
 #include "Reporter.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,9 +111,13 @@ public:
     Judgement Judge(const std::string& folder, const FolderOthers& others = {});
 
 private:
+    GridFile ReadWhole(const GridPlace& place);
+
     const CancelRequest* m_cancel;
     std::mutex m_lock;
     std::map<std::size_t, GridFile> m_read;
+    // The grids that could not be read, nor told by their names, for want of memory.
+    std::atomic<std::size_t> m_untold{0};
     bool m_maskSized = false;
     std::unique_ptr<CellMask> m_mask;
 };

@@ -5,14 +5,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 namespace gridexport {
 
 namespace fs = std::filesystem;
 
 WrittenStackCheck::WrittenStackCheck(unsigned threads, const CancelRequest& cancel) : m_reading(&cancel) {
-    for (unsigned i = 0; i < std::max(threads, 1U); ++i) {
-        m_threads.emplace_back([this] { Work(); });
+    m_threads.reserve(std::max(threads, 1U));
+    try {
+        while (m_threads.size() < std::max(threads, 1U)) {
+            m_threads.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads read the same grids; those started wait for grids until they are told to end.
+        if (m_threads.empty()) {
+            throw;
+        }
     }
 }
 

@@ -27,11 +27,11 @@
 #include "StackTable.h"
 #include "Stages.h"
 #include "WorkFolder.h"
+#include "Workers.h"
 #include "WrittenStack.h"
 
 #include <sys/stat.h>
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -44,7 +44,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,40 +88,6 @@ std::vector<std::vector<std::size_t>> FileGroups(const Sources& sources) {
     return groups;
 }
 
-// The workers of a run: each takes the next waiting file and exports its entries until none is left.
-class Workers {
-public:
-    Workers(Sources& sources, unsigned count, std::function<void(std::size_t)> finished)
-        : m_sources(sources), m_groups(FileGroups(sources)), m_finished(std::move(finished)) {
-        for (unsigned i = 0; i < count; ++i) {
-            m_threads.emplace_back([this] { Work(); });
-        }
-    }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() {
-        for (std::thread& thread : m_threads) {
-            thread.join();
-        }
-    }
-
-private:
-    void Work() {
-        for (std::size_t file = m_next++; file < m_groups.size(); file = m_next++) {
-            for (const std::size_t index : m_groups[file]) {
-                m_sources[index]->Run();
-                m_finished(index);
-            }
-        }
-    }
-
-    Sources& m_sources;
-    const std::vector<std::vector<std::size_t>> m_groups;
-    const std::function<void(std::size_t)> m_finished;
-    std::atomic<std::size_t> m_next{0};
-    std::vector<std::thread> m_threads;
-};
-
 // What a run tells of its stages: a single export the stages of its one source; a stack one stage for all its
 // sources, whose percent is the mean of theirs, between reading the template and comparing the headers.
 class RunStages {
@@ -133,15 +98,22 @@ public:
     void Begin(const std::string& id) { m_tracker.Begin(id); }
     void Poll(Sources& sources, bool cancel) {
         double sum = 0.0;
+        bool whole = true;
         for (const auto& source : sources) {
-            const SourceExport::Reading reading = source->Poll(cancel);
+            // A source that cannot be read (for want of memory) keeps no other from the cancellation; the progress
+            // waits for a round that reads them all.
+            SourceExport::Reading reading;
+            if (!Attempt([&] { reading = source->Poll(cancel); })) {
+                whole = false;
+                continue;
+            }
             sum += reading.overall;
             if (!m_stack && !reading.stage.empty()) {
                 m_tracker.Begin(reading.stage);
                 m_tracker.Advance(reading.stagePercent);
             }
         }
-        if (m_stack) {
+        if (m_stack && whole) {
             m_tracker.Advance(sources.empty() ? 100.0 : sum / static_cast<double>(sources.size()));
         }
     }
@@ -320,7 +292,8 @@ Outcome Run::Go() {
     }
     {
         const ExportPoller poller(m_cancel, [&](bool cancel) { stages.Poll(m_sources, cancel); });
-        const Workers running(m_sources, workers, [this](std::size_t index) {
+        Workers running(FileGroups(m_sources), workers, [this](std::size_t index) {
+            m_sources[index]->Run();
             const SourceExport& source = *m_sources[index];
             if (m_check && source.Status() == SourceStatus::written) {
                 m_check->Add(index, source.Outputs());
@@ -330,6 +303,7 @@ Outcome Run::Go() {
                     {index + 1, StatusWord(source.Status()), source.Entry().source.path, source.Reason()});
             }
         });
+        running.Join();
     }
     if (m_cancel.Requested() || std::any_of(m_sources.begin(), m_sources.end(), [](const auto& source) {
             return source->Status() == SourceStatus::cancelled;

@@ -1,5 +1,7 @@
 #include "ExportPoller.h"
 
+#include "ThreadWork.h"
+
 #include <poll.h>
 #include <array>
 #include <cerrno>
@@ -23,8 +25,11 @@ ExportPoller::~ExportPoller() {
 }
 
 void ExportPoller::Run() {
+    // A round that cannot run (for want of memory) is skipped: the progress is only shown, and a cancellation is
+    // passed on again by the next round.
+    const auto round = [this] { Attempt([this] { m_round(m_cancel.Requested()); }); };
     for (;;) {
-        m_round(m_cancel.Requested());
+        round();
         // Once cancelled, only the end of the exports wakes the poller early.
         std::array<pollfd, 2> watched{{{m_stop.Descriptor(), POLLIN, 0}, {m_cancel.Waker().Descriptor(), POLLIN, 0}}};
         const nfds_t count = m_cancel.Requested() ? 1 : 2;
@@ -35,7 +40,7 @@ void ExportPoller::Run() {
             break;
         }
     }
-    m_round(m_cancel.Requested());
+    round();
 }
 
 }  // namespace gridexport

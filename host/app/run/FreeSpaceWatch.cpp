@@ -1,6 +1,7 @@
 #include "FreeSpaceWatch.h"
 
 #include "DestinationProblem.h"
+#include "ThreadWork.h"
 
 #include <poll.h>
 #include <utility>
@@ -30,11 +31,14 @@ std::optional<std::uint64_t> FreeSpaceWatch::Least() const {
 void FreeSpaceWatch::Run() {
     pollfd stop{m_stop.Descriptor(), POLLIN, 0};
     do {
-        if (const std::optional<std::uint64_t> free = FreeBytesFor(m_path)) {
-            if (*free < m_least.load()) {
-                m_least.store(*free);
+        // A sample that cannot be taken (for want of memory for the folder's name) is skipped.
+        Attempt([this] {
+            if (const std::optional<std::uint64_t> free = FreeBytesFor(m_path)) {
+                if (*free < m_least.load()) {
+                    m_least.store(*free);
+                }
             }
-        }
+        });
         stop.revents = 0;
     } while (::poll(&stop, 1, sampleMilliseconds) == 0 || (stop.revents & POLLIN) == 0);
 }

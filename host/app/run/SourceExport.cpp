@@ -392,11 +392,12 @@ void SourceExport::SetStage(const std::string& id, double percent) {
 SourceExport::Reading SourceExport::Poll(bool cancel) {
     const std::lock_guard guard(m_lock);
     if (m_exporter != nullptr) {
-        m_stages.Read(*m_exporter, cancel);
         if (cancel) {
-            // The exporter's cancellation does not reach its running reprojection.
+            // The exporter's cancellation does not reach its running reprojection; passed on before the reading,
+            // which may fail.
             m_warpCancel.Cancel();
         }
+        m_stages.Read(*m_exporter, cancel);
     }
     return {m_stages.Current(), m_stages.StagePercent(), m_stages.Overall()};
 }

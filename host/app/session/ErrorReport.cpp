@@ -3,6 +3,8 @@
 #include "HostExceptions.h"
 #include "SystemString.h"
 
+#include <new>
+
 namespace gridexport {
 
 namespace {
@@ -41,6 +43,8 @@ std::string DescribeFailure(const std::exception_ptr& failure, bool verbose) {
         } catch (const BaseException& hostFailure) {
             text += DescribeHostException(hostFailure, verbose);
             inner = hostFailure.InnerException();
+        } catch (const std::bad_alloc&) {
+            text += "not enough memory";
         } catch (const std::exception& otherFailure) {
             text += otherFailure.what();
         } catch (...) {
