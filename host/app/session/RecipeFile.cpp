@@ -1,5 +1,6 @@
 #include "RecipeFile.h"
 
+#include "Descriptor.h"
 #include "Options.h"
 
 #include <fcntl.h>
@@ -18,33 +19,17 @@ namespace gridexport {
 
 namespace {
 
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 [[noreturn]] void Unreadable(const std::string& path, const std::string& why) {
     throw UsageError{"the recipe " + path + " cannot be read: " + why};
 }
 
 std::string ReadWhole(const std::string& path) {
-    const ReadOnlyFile file(path);
-    if (file.Fd() < 0) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
         Unreadable(path, errno == ENOENT ? std::string("no such file") : std::strerror(errno));
     }
     struct stat status {};
-    if (::fstat(file.Fd(), &status) != 0) {
+    if (::fstat(file.Get(), &status) != 0) {
         Unreadable(path, std::strerror(errno));
     }
     if (S_ISDIR(status.st_mode)) {
@@ -53,7 +38,7 @@ std::string ReadWhole(const std::string& path) {
     std::string text;
     std::array<char, 65536> block{};
     for (;;) {
-        const ssize_t got = ::read(file.Fd(), block.data(), block.size());
+        const ssize_t got = ::read(file.Get(), block.data(), block.size());
         if (got < 0 && errno == EINTR) {
             continue;
         }

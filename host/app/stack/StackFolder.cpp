@@ -1,5 +1,6 @@
 #include "StackFolder.h"
 
+#include "Descriptor.h"
 #include "DestinationProblem.h"
 #include "HiddenNames.h"
 #include "PausePoint.h"
@@ -34,23 +35,6 @@ namespace {
 constexpr int nameAttempts = 100;
 constexpr long btrfsMagic = 0x9123683E;
 constexpr ino_t btrfsSubvolumeRoot = 256;
-
-// A folder's descriptor, closed at the end of the scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
