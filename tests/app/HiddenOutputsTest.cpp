@@ -139,6 +139,8 @@ TEST(HiddenOutputsTest, LeftoversGoAndWhatARunHoldsOrAPersonMadeStays) {
     std::filesystem::create_directory(dir / building);
     fakes::WriteFile(dir / (building + "/" + std::string(gridexport::buildingMarkName)), "");
     fakes::WriteFile(dir / (building + "/dem.asc"), "left");
+    // A probe of the exchange that a run killed at that moment left in it.
+    std::filesystem::create_directory(dir / (building + "/probe-a"));
     std::filesystem::create_directory(dir / earlier);
     fakes::WriteFile(dir / (earlier + "/notes.txt"), "a person's");
     fakes::WriteFile(dir / ReprojectedCopyName("aB3dE6"), "left");

@@ -383,15 +383,16 @@ std::optional<std::string> StackFolder::Stage(const std::vector<std::string>& wr
     if (!m_work) {
         return "no free name for a new folder in " + m_parent;
     }
-    if (!ExchangesFolders(m_work->Descriptor())) {
-        return "the file system of " + m_parent + " cannot exchange two folders";
-    }
+    // Marked first, so that whatever a killed run left in it is taken for its own.
     const int mark = ::openat(m_work->Descriptor(), std::string(buildingMarkName).c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (mark < 0) {
         return "a new folder beside it cannot be written: " + PlainReason(errno);
     }
     ::close(mark);
+    if (!ExchangesFolders(m_work->Descriptor())) {
+        return "the file system of " + m_parent + " cannot exchange two folders";
+    }
     if (std::optional<std::string> attributes = TakeAttributes()) {
         return attributes;
     }

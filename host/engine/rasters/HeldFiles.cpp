@@ -77,8 +77,8 @@ struct LinuxDirent {
     char name[1];
 };
 
-// Unlinks every entry but subfolders in the open folder `folder`; false when a subfolder stays or it cannot be
-// read. System calls and fixed storage only, for the signal handler too.
+// Unlinks every entry in the open folder `folder` but subfolders that hold anything; false when such a subfolder
+// stays or the folder cannot be read. System calls and fixed storage only, for the signal handler too.
 bool UnlinkFilesIn(int folder) noexcept {
     bool onlyFiles = true;
     alignas(LinuxDirent) char buffer[4096];
@@ -103,9 +103,11 @@ bool UnlinkFilesIn(int folder) noexcept {
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
                     continue;
                 }
-                if (::unlinkat(folder, name, 0) == 0) {
+                // An empty subfolder (a probe that a killed run left) goes too; any other stays.
+                if (::unlinkat(folder, name, 0) == 0 ||
+                    (errno == EISDIR && ::unlinkat(folder, name, AT_REMOVEDIR) == 0)) {
                     removed = true;
-                } else if (errno == EISDIR) {
+                } else if (errno == ENOTEMPTY || errno == EEXIST) {
                     onlyFiles = false;
                 }
             }
