@@ -3,16 +3,13 @@
 // a symbolic link, inside an archive, a variable of a netCDF file, a template of each kind), a system that a .prj
 // stated kept by its text, no culture for a dialect that takes none; and a source that changed since named.
 #include "ChildProcess.h"
-#include "GdalDataset.h"
 #include "GridExportProgram.h"
 #include "KeptRecipe.h"
 #include "StackSources.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
-#include <cpl_string.h>
 #include <cpl_vsi.h>
-#include <gdal_utils.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -82,17 +79,7 @@ protected:
 
     // A netCDF copy of a raster; false when this GDAL has no netCDF driver.
     bool WriteNetCdf(const std::string& from, const std::string& to) {
-        if (GDALGetDriverByName("netCDF") == nullptr) {
-            return false;
-        }
-        CPLStringList arguments;
-        arguments.AddString("-of");
-        arguments.AddString("netCDF");
-        const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> translate(
-            GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
-        const DatasetPtr input(GDALOpen((dir / from).c_str(), GA_ReadOnly));
-        const DatasetPtr output(GDALTranslate((dir / to).c_str(), input.get(), translate.get(), nullptr));
-        return output != nullptr;
+        return TranslateRaster(dir / from, dir / to, "netCDF");
     }
 
     fakes::TempDir dir;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A stack of mixed sources from one recipe: one run that writes what the runs it replaces wrote, byte for byte, and
 // a folder whose own recipe writes the same again; the defaults that come from the source itself.
-#include "GdalDataset.h"
 #include "GridExportProgram.h"
 #include "HeldFiles.h"
 #include "HiddenNames.h"
@@ -10,8 +9,6 @@
 #include "TempDir.h"
 #include "TestRasters.h"
 
-#include <cpl_string.h>
-#include <gdal_utils.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -109,19 +106,7 @@ protected:
 
     // A netCDF copy of the grid without a system: a field of a file that carries no system, as climate data
     // often come; false when this GDAL has no netCDF driver.
-    bool WriteField() {
-        if (GDALGetDriverByName("netCDF") == nullptr) {
-            return false;
-        }
-        CPLStringList arguments;
-        arguments.AddString("-of");
-        arguments.AddString("netCDF");
-        const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> translate(
-            GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
-        const DatasetPtr input(GDALOpen((dir / "nosys.tif").c_str(), GA_ReadOnly));
-        const DatasetPtr output(GDALTranslate((dir / "field.nc").c_str(), input.get(), translate.get(), nullptr));
-        return output != nullptr;
-    }
+    bool WriteField() { return TranslateRaster(dir / "nosys.tif", dir / "field.nc", "netCDF"); }
 
     fakes::TempDir dir;
 };

@@ -35,6 +35,16 @@ EarlierExport Exported(const std::string& source, const std::string& dest) {
     return {fakes::ReadFile(dest + ".asc"), fakes::ReadFile(dest + ".prj")};
 }
 
+// A DEFLATE-compressed, tiled GeoTIFF, which GDAL decodes on threads of its own.
+void WriteCompressedSource(const std::string& path) {
+    RasterRecipe recipe;
+    recipe.width = 1500;
+    recipe.height = 1500;
+    recipe.creationOptions = {"COMPRESS=DEFLATE", "TILED=YES"};
+    recipe.cell = [](int, int column, int row) { return (column * 7 + row * 3) % 100; };
+    WriteRaster(path, recipe);
+}
+
 // Runs gridexport over the earlier export under `limits`: it either writes the same files again or fails with
 // both kept as they were, and never ends in a wait.
 void ExpectSameOrKept(const std::vector<ResourceLimit>& limits, const std::string& source, const std::string& dest,
@@ -69,12 +79,7 @@ TEST(ResourceShortage, FewDescriptorsNeverMakeAnotherSystemOrNone) {
 // A DEFLATE-compressed, tiled GeoTIFF is decoded on GDAL's threads, which a small address space cannot start.
 TEST(ResourceShortage, ASmallAddressSpaceEndsTheExportOfACompressedSource) {
     const fakes::TempDir dir;
-    RasterRecipe recipe;
-    recipe.width = 1500;
-    recipe.height = 1500;
-    recipe.creationOptions = {"COMPRESS=DEFLATE", "TILED=YES"};
-    recipe.cell = [](int, int column, int row) { return (column * 7 + row * 3) % 100; };
-    WriteRaster(dir / "packed.tif", recipe);
+    WriteCompressedSource(dir / "packed.tif");
     const EarlierExport earlier = Exported(dir / "packed.tif", dir / "packed");
     constexpr unsigned long long megabyte = 1000ULL * 1000ULL;
     for (const unsigned long long limit : {250ULL, 400ULL, 500ULL, 650ULL, 800ULL}) {
@@ -88,12 +93,7 @@ TEST(ResourceShortage, ASmallAddressSpaceEndsTheExportOfACompressedSource) {
 // earlier files kept and no hidden file or work folder left. Many runs, since where memory runs out varies.
 TEST(ResourceShortage, NoThreadEndsTheProgramUnderASmallAddressSpace) {
     const fakes::TempDir dir;
-    RasterRecipe recipe;
-    recipe.width = 1500;
-    recipe.height = 1500;
-    recipe.creationOptions = {"COMPRESS=DEFLATE", "TILED=YES"};
-    recipe.cell = [](int, int column, int row) { return (column * 7 + row * 3) % 100; };
-    WriteRaster(dir / "packed.tif", recipe);
+    WriteCompressedSource(dir / "packed.tif");
     const EarlierExport earlier = Exported(dir / "packed.tif", dir / "packed");
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

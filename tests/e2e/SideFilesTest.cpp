@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
 // No output of any road is a file that GDAL reads with a source or the template: the run is refused before
 // anything is written, naming both, and every file in the folder stays as it was.
-#include "GdalDataset.h"
 #include "GridExportProgram.h"
 #include "TempDir.h"
 #include "TestRasters.h"
 
-#include <cpl_string.h>
-#include <gdal_utils.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,19 +19,6 @@ namespace e2e {
 namespace {
 
 using ::testing::HasSubstr;
-
-// `source` copied into the format of GDAL's `driver` at `path`, with the side files that driver writes.
-void Translate(const std::string& source, const std::string& path, const std::string& driver) {
-    CPLStringList arguments;
-    arguments.AddString("-of");
-    arguments.AddString(driver.c_str());
-    const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> options(
-        GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
-    const DatasetPtr input(GDALOpen(source.c_str(), GA_ReadOnly));
-    ASSERT_TRUE(input);
-    const DatasetPtr output(GDALTranslate(path.c_str(), input.get(), options.get(), nullptr));
-    ASSERT_TRUE(output);
-}
 
 // Every file under `folder` with its content.
 std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
@@ -99,8 +83,8 @@ protected:
         WriteRaster(dir / "grid.tif", {});
         std::filesystem::create_directory(dir.path() / "bil");
         // Band-interleaved cells whose system lies in bil/dem.prj, as gdal_translate -of EHdr writes them.
-        Translate(dir / "grid.tif", dir / "bil/dem.bil", "EHdr");
-        Translate(dir / "grid.tif", dir / "cells.asc", "AAIGrid");
+        ASSERT_TRUE(TranslateRaster(dir / "grid.tif", dir / "bil/dem.bil", "EHdr"));
+        ASSERT_TRUE(TranslateRaster(dir / "grid.tif", dir / "cells.asc", "AAIGrid"));
         fakes::WriteFile(dir / "virtual.vrt",
                          "<VRTDataset rasterXSize=\"6\" rasterYSize=\"4\"><VRTRasterBand "
                          "dataType=\"Float32\" band=\"1\"><SimpleSource><SourceFilename "

@@ -4,8 +4,10 @@
 
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace e2e {
@@ -128,6 +130,23 @@ RasterContent ReadAsciiGrid(const std::string& path) {
         Fail("GDAL cannot read " + path + " as an ESRI ASCII raster");
     }
     return ReadBand(dataset.get());
+}
+
+bool TranslateRaster(const std::string& source, const std::string& path, const std::string& driver) {
+    if (GDALGetDriverByName(driver.c_str()) == nullptr) {
+        return false;
+    }
+    CPLStringList arguments;
+    arguments.AddString("-of");
+    arguments.AddString(driver.c_str());
+    const std::unique_ptr<GDALTranslateOptions, decltype(&GDALTranslateOptionsFree)> options(
+        GDALTranslateOptionsNew(arguments.List(), nullptr), &GDALTranslateOptionsFree);
+    const DatasetPtr input(GDALOpen(source.c_str(), GA_ReadOnly));
+    if (!input) {
+        return false;
+    }
+    const DatasetPtr output(GDALTranslate(path.c_str(), input.get(), options.get(), nullptr));
+    return output != nullptr;
 }
 
 }  // namespace e2e

@@ -37,6 +37,10 @@ struct RasterRecipe {
 // Writes a GeoTIFF; raises std::runtime_error with GDAL's reason when it cannot.
 void WriteRaster(const std::string& path, const RasterRecipe& recipe);
 
+// The raster at `source` copied by gdal_translate into the format of GDAL's driver `driver` at `path`, with the
+// side files that driver writes; false when this GDAL has no such driver or the copy fails.
+bool TranslateRaster(const std::string& source, const std::string& path, const std::string& driver);
+
 // What GDAL reads of one band of a raster.
 struct RasterContent {
     int width = 0;

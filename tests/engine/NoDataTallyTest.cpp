@@ -37,6 +37,14 @@ TestRaster Tiled(int& sevens) {
     return raster;
 }
 
+// The settings of a source read with `noData` as its no-data value.
+SourceSettings WithNoData(const std::string& path, double noData) {
+    SourceSettings settings;
+    settings.path = path;
+    settings.noData = noData;
+    return settings;
+}
+
 void Read(GDALDatasetH dataset, int x, int y, int width, int height) {
     std::vector<float> cells(static_cast<std::size_t>(width) * height);
     ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, x, y, width, height, cells.data(), width, height,
@@ -50,10 +58,7 @@ TEST_F(NoDataTallyTest, CountsEachBlockOnceForEveryReaderOfTheView) {
     int sevens = 0;
     const std::string path = dir / "classes.tif";
     WriteRaster(path, Tiled(sevens));
-    SourceSettings settings;
-    settings.path = path;
-    settings.noData = given;
-    const SourceView view(settings);
+    const SourceView view(WithNoData(path, given));
     {
         const kesto::engine::DatasetPtr first = kesto::engine::OpenSourceDataset(path);
         const kesto::engine::DatasetPtr second = kesto::engine::OpenSourceDataset(path);
@@ -74,10 +79,7 @@ TEST_F(NoDataTallyTest, AWindowCountsOnlyTheBlocksItTouches) {
     int sevens = 0;
     const std::string path = dir / "classes.tif";
     WriteRaster(path, Tiled(sevens));
-    SourceSettings settings;
-    settings.path = path;
-    settings.noData = given;
-    const SourceView view(settings);
+    const SourceView view(WithNoData(path, given));
     {
         const kesto::engine::DatasetPtr dataset = kesto::engine::OpenSourceDataset(path);
         ASSERT_TRUE(dataset);
@@ -98,10 +100,7 @@ TEST_F(NoDataTallyTest, TheFilesOwnNoDataValueIsNotCounted) {
     int sevens = 0;
     const std::string path = dir / "classes.tif";
     WriteRaster(path, Tiled(sevens));
-    SourceSettings settings;
-    settings.path = path;
-    settings.noData = -1.0;
-    const SourceView view(settings);
+    const SourceView view(WithNoData(path, -1.0));
     {
         const kesto::engine::DatasetPtr dataset = kesto::engine::OpenSourceDataset(path);
         ASSERT_TRUE(dataset);

@@ -161,17 +161,7 @@ public:
         const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(m_settings.threads, m_order.size()));
         {
             std::vector<std::jthread> workers;
-            workers.reserve(threads);
-            try {
-                for (std::size_t t = 0; t < threads; ++t) {
-                    workers.emplace_back([this] { Work(); });
-                }
-            } catch (const std::system_error&) {
-                // Fewer threads read the same grids.
-                if (workers.empty()) {
-                    throw;
-                }
-            }
+            StartThreads(workers, threads, [this] { Work(); });
             double told = -1.0;
             std::unique_lock lock(m_lock);
             for (;;) {

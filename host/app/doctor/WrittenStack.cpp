@@ -2,6 +2,7 @@
 
 #include "NameCheck.h"
 #include "StackCheck.h"
+#include "ThreadWork.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,17 +13,8 @@ namespace gridexport {
 namespace fs = std::filesystem;
 
 WrittenStackCheck::WrittenStackCheck(unsigned threads, const CancelRequest& cancel) : m_reading(&cancel) {
-    m_threads.reserve(std::max(threads, 1U));
-    try {
-        while (m_threads.size() < std::max(threads, 1U)) {
-            m_threads.emplace_back([this] { Work(); });
-        }
-    } catch (const std::system_error&) {
-        // Fewer threads read the same grids; those started wait for grids until they are told to end.
-        if (m_threads.empty()) {
-            throw;
-        }
-    }
+    // Those started wait for grids until they are told to end.
+    StartThreads(m_threads, threads, [this] { Work(); });
 }
 
 WrittenStackCheck::~WrittenStackCheck() { Close(false); }

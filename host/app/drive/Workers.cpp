@@ -1,5 +1,7 @@
 #include "Workers.h"
 
+#include "ThreadWork.h"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -8,17 +10,7 @@ namespace gridexport {
 
 Workers::Workers(std::vector<std::vector<std::size_t>> groups, unsigned count, std::function<void(std::size_t)> work)
     : m_groups(std::move(groups)), m_work(std::move(work)) {
-    m_threads.reserve(std::max(count, 1U));
-    try {
-        while (m_threads.size() < std::max(count, 1U)) {
-            m_threads.emplace_back([this] { Work(); });
-        }
-    } catch (const std::system_error&) {
-        // Fewer workers do the same work; without one there is no run.
-        if (m_threads.empty()) {
-            throw;
-        }
-    }
+    StartThreads(m_threads, count, [this] { Work(); });
 }
 
 Workers::~Workers() {

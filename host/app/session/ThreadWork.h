@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace gridexport {
 
@@ -56,5 +60,22 @@ private:
     std::exception_ptr m_first;
     std::atomic<bool> m_failed{false};
 };
+
+// Starts up to `count` threads (at least one) into `threads`, each running `work`: as many as the system can
+// start, since fewer threads do the same work. Raises the system's error only when it can start none.
+template <typename Thread, typename Work>
+void StartThreads(std::vector<Thread>& threads, std::size_t count, const Work& work) {
+    const std::size_t wanted = std::max<std::size_t>(count, 1);
+    threads.reserve(wanted);
+    try {
+        while (threads.size() < wanted) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        if (threads.empty()) {
+            throw;
+        }
+    }
+}
 
 }  // namespace gridexport
