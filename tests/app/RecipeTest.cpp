@@ -60,6 +60,7 @@ format = "arcgis"
 culture = "de_DE.UTF-8"
 nodata = -9999
 mask = true
+prune = true
 resampling = "cubic"
 jobs = 3
 band = 2
@@ -76,6 +77,7 @@ path = "dem.tif"
     EXPECT_EQ(options.culture, "de_DE.UTF-8");
     EXPECT_EQ(options.noData, -9999.0);
     EXPECT_TRUE(options.mask);
+    EXPECT_TRUE(options.prune);
     EXPECT_EQ(options.resampling, "cubic");
     EXPECT_EQ(options.jobs, 3U);
     EXPECT_EQ(options.band, 2);
@@ -282,6 +284,15 @@ TEST_F(RecipeTest, AFaultIsNamedByTheFileTheLineAndTheKey) {
 }
 
 // A recipe that is no file, or one too large to be a recipe, is named for what it is.
+// --prune takes grids away from a stack's folder: a single export has none.
+TEST_F(RecipeTest, PruneTakesAStacksFolder) {
+    EXPECT_THAT(UsageOf({"--prune", "--like", dir / "data/tpl.tif", dir / "data/dem.tif", dir / "out.asc"}),
+                HasSubstr("--prune takes the grids away from a stack's folder: name the folder with -o"));
+    EXPECT_TRUE(gridexport::JobOf(ParseOptions({"--prune", "--like", dir / "data/tpl.tif", "-o", dir / "stack",
+                                                dir / "data/dem.tif"}))
+                    .prune);
+}
+
 TEST_F(RecipeTest, ARecipeThatIsNoRecipeFile) {
     EXPECT_THAT(UsageOf({"--recipe", dir / "data"}),
                 HasSubstr("the recipe " + dir / "data" + " is a folder, not a recipe file: name the .toml file"));

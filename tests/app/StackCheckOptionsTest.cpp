@@ -33,6 +33,7 @@ TEST(StackCheckOptions, RefuseTheExportsArguments) {
         {"--check-stack", "layers", "-t", "EPSG:4326"},
         {"--check-stack", "layers", "--check"},
         {"--check-stack", "layers", "--culture", "C"},
+        {"--check-stack", "layers", "--prune"},
     };
     for (const auto& arguments : cases) {
         try {
